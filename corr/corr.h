@@ -1,0 +1,40 @@
+// FFSK demodulator: correlates every sample against sine and cosine
+// references of both tones over one symbol period, decides per sample
+// which tone is stronger, and once per symbol period calls the timing
+// recovery, which decides the bit.
+#pragma once
+#include <cstdint>
+
+// Link parameters: symbol rate and tones, and the length of the reference
+// tables in symbol periods.
+struct fsk_params {
+    int32_t baudRate;      // 1200 symbols per second
+    int32_t zeroFreq;      // 1800 Hz: a 0 bit
+    int32_t oneFreq;       // 1200 Hz: a 1 bit
+    int32_t tablePeriods;  // 2
+};
+
+// Sample rate both programs capture at: exactly 9 samples per symbol.
+constexpr int32_t CORR_SAMPLE_RATE = 10800;
+
+// The demodulator loop of both programs: opens the capture at sampleRate,
+// calls the program's mpt1327_setup, builds the tables, starts the capture
+// and decodes for ever. Never returns: the process ends with status -1 when
+// the capture fails (or the tables cannot be allocated) and with status 0
+// when a recorded input stream has been read to its end.
+[[noreturn]] void corr(const fsk_params *params, int32_t sampleRate);
+
+// Resets the demodulator state and builds the reference tables for params
+// at sampleRate (N = sampleRate / baudRate, between 4 and 16). Returns 0, or
+// -1 when the tables cannot be allocated. corr calls it; tests call it to
+// feed samples without a capture.
+int corr_setup(const fsk_params *params, int32_t sampleRate);
+
+// One sample b (0..255, 128 the zero line) through the correlators; at the
+// end of a symbol period it calls sym_recovery_1200.
+void corr_sample(uint8_t b);
+
+// The per-sample decision history (bit 0 newest) and the number of set
+// decisions in the window, for tests.
+uint16_t corr_history();
+uint8_t corr_ones();

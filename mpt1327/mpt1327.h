@@ -1,0 +1,44 @@
+// Codeword layer: the 64-bit codeword register, its frame check and the
+// framing state machine that turns decided bits into verified codewords.
+//
+// Bit numbering: register bit i (0..63) is bit (15 - i % 16) of w[i / 16];
+// bit 0 is the most significant bit of w[0], the oldest bit held, and the
+// first transmitted bit of a codeword held whole.
+#pragma once
+#include <cstdint>
+
+struct mpt1327_reg {
+    uint16_t w[4];     // w[0] oldest 16 bits .. w[3] newest 16 bits
+    uint8_t bitcount;  // bits shifted in since framing last cleared it (mod 256)
+    uint8_t framing;   // 0 hunting for sync, 1 collecting an address codeword
+};
+
+// The one register of the program; all zero at start.
+extern mpt1327_reg mpt1327_state;
+
+// Synchronisation patterns that end a control channel system codeword.
+constexpr uint16_t MPT1327_SYNC = 0xC4D7;
+constexpr uint16_t MPT1327_SYNC_INV = 0x3B28;
+
+// Shifts bit b (0 or 1) into reg as register bit 63; bit 0 falls out.
+void mpt1327_shift(mpt1327_reg *reg, int b);
+
+// Register bit i (0..63) of reg: 1 if set, 0 if clear.
+int getbit(int i, const mpt1327_reg *reg);
+
+// Frame check of the four words of reg: bit 15 the parity of all 64 bits,
+// bits 0..14 the remainder of the cyclic check (generator 0x6815, bit 62
+// inverted). 0, and only 0, means a valid codeword.
+uint16_t mpt1327_fcs(const mpt1327_reg *reg);
+
+// Takes one decided bit (0 shifts in 0, any other value 1) into state and
+// runs the framing machine; raises at most one of the two events below.
+void mpt1327(uint8_t bit, mpt1327_reg *state);
+
+// Supplied by each program (bound at link time).
+// Profile load, called once by the demodulator at start-up.
+void mpt1327_setup();
+// A verified system codeword with its 15-bit system identity code.
+void on_system_codeword(uint16_t code);
+// A verified address codeword; reg holds exactly its 64 bits, read only.
+void on_address_codeword(const mpt1327_reg *reg);
