@@ -1,0 +1,138 @@
+// The framing machine: hunting for the sync pattern, collecting 64 bits,
+// and the events it raises.
+#include <gtest/gtest.h>
+
+#include "codeword.h"
+#include "recorder.h"
+
+namespace {
+
+const uint64_t SYS_A = codeword_system(0x19A9, MPT1327_SYNC);
+const uint64_t ALOHA = codeword_message(0x2A, 0x1555, 0, 0, 0, 0x1234);
+const uint64_t GTC = codeword_gtc(7, 100, 200, 300, false);
+
+class Framing : public ::testing::Test {
+protected:
+    void SetUp() override { recorder_reset(); }
+};
+
+TEST_F(Framing, SystemThenAddressCodeword)
+{
+    recorder_feed(SYS_A);
+    recorder_feed(ALOHA);
+    ASSERT_EQ(recorder_events.size(), 2u);
+    EXPECT_TRUE(recorder_events[0].system);
+    EXPECT_EQ(recorder_events[0].code, 0x19A9);
+    EXPECT_FALSE(recorder_events[1].system);
+    EXPECT_EQ(recorder_events[1].cw, ALOHA);
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    EXPECT_EQ(mpt1327_state.bitcount, 0);
+}
+
+TEST_F(Framing, BothSyncPatternsAreAlike)
+{
+    for (uint16_t sync : {MPT1327_SYNC, MPT1327_SYNC_INV}) {
+        recorder_reset();
+        recorder_feed(codeword_system(0x0509, sync));
+        recorder_feed(GTC);
+        ASSERT_EQ(recorder_events.size(), 2u) << std::hex << sync;
+        EXPECT_EQ(recorder_events[0].code, 0x0509);
+        EXPECT_EQ(recorder_events[1].cw, GTC);
+    }
+}
+
+TEST_F(Framing, EqualSystemCodewordsRaiseAnEventEach)
+{
+    for (int i = 0; i < 2; i++) {
+        recorder_feed(SYS_A);
+        recorder_feed(ALOHA);
+    }
+    ASSERT_EQ(recorder_events.size(), 4u);
+    EXPECT_TRUE(recorder_events[0].system && recorder_events[2].system);
+    EXPECT_EQ(recorder_events[0].code, recorder_events[2].code);
+}
+
+TEST_F(Framing, FailedSystemCheckStillStartsCollection)
+{
+    recorder_feed(SYS_A ^ (uint64_t{1} << 40));  // sync intact, check broken
+    EXPECT_TRUE(recorder_events.empty());
+    EXPECT_EQ(mpt1327_state.framing, 1);
+    recorder_feed(ALOHA);
+    ASSERT_EQ(recorder_events.size(), 1u);
+    EXPECT_EQ(recorder_events[0].cw, ALOHA);
+}
+
+TEST_F(Framing, FailedAddressCodewordReturnsToHunting)
+{
+    recorder_feed(SYS_A);
+    recorder_feed(ALOHA ^ 1);
+    EXPECT_EQ(recorder_events.size(), 1u);
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    recorder_feed(SYS_A);
+    recorder_feed(ALOHA);
+    EXPECT_EQ(recorder_events.size(), 3u);
+}
+
+TEST_F(Framing, BitAfterTheCollectionIsTestedAtOnce)
+{
+    // A codeword whose last 15 bits begin a sync pattern: the sync is then
+    // completed by the first bit after the collection ends.
+    const uint64_t sys = codeword_system(0x0001, MPT1327_SYNC);
+    recorder_feed(SYS_A);
+    for (int i = 63; i >= 0; i--)  // 64 bits: the address slot holds sys shifted by one
+        mpt1327(static_cast<uint8_t>(i == 63 ? 0 : (sys >> (i + 1)) & 1), &mpt1327_state);
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    mpt1327(static_cast<uint8_t>(sys & 1), &mpt1327_state);
+    ASSERT_EQ(recorder_events.size(), 2u);
+    EXPECT_TRUE(recorder_events[1].system);
+    EXPECT_EQ(recorder_events[1].code, 0x0001);
+}
+
+TEST_F(Framing, SyncWhileCollectingIsIgnored)
+{
+    recorder_feed(SYS_A);
+    // 64 collected bits: the last 16 of the first 48 form a sync pattern,
+    // which is ignored; the collection ends after its 64th bit.
+    const uint64_t slot = (uint64_t{MPT1327_SYNC} << 16) | 0x1234;
+    for (int i = 63; i >= 0; i--) {
+        mpt1327(static_cast<uint8_t>((slot >> i) & 1), &mpt1327_state);
+        if (i > 0) {
+            EXPECT_EQ(mpt1327_state.framing, 1) << "bit " << 63 - i;
+        }
+    }
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    EXPECT_EQ(recorder_events.size(), 1u);
+}
+
+TEST_F(Framing, AnyNonZeroBitValueShiftsInAOne)
+{
+    for (uint8_t v : {1, 2, 255}) {
+        recorder_reset();
+        mpt1327(v, &mpt1327_state);
+        EXPECT_EQ(mpt1327_state.w[3], 1) << int(v);
+    }
+    mpt1327(0, &mpt1327_state);
+    EXPECT_EQ(mpt1327_state.w[3], 2);
+}
+
+TEST_F(Framing, BitcountWrapsWhileHuntingWithoutEffect)
+{
+    for (int i = 0; i < 300; i++)
+        mpt1327(0, &mpt1327_state);
+    EXPECT_EQ(mpt1327_state.bitcount, 300 % 256);
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    EXPECT_TRUE(recorder_events.empty());  // an all-zero register is no sync
+    recorder_feed(SYS_A);
+    recorder_feed(ALOHA);
+    EXPECT_EQ(recorder_events.size(), 2u);
+}
+
+TEST_F(Framing, UnknownFramingStateFallsBackToHunting)
+{
+    mpt1327_state.framing = 5;
+    mpt1327(1, &mpt1327_state);
+    EXPECT_EQ(mpt1327_state.framing, 0);
+    EXPECT_TRUE(recorder_events.empty());
+}
+
+}  // namespace
