@@ -14,8 +14,6 @@ struct fsk_params {
     int32_t tablePeriods;  // 2
 };
 
-// Sample rate both programs capture at: exactly 9 samples per symbol.
-constexpr int32_t CORR_SAMPLE_RATE = 10800;
 
 // The demodulator loop of both programs: opens the capture at sampleRate,
 // calls the program's mpt1327_setup, builds the tables, starts the capture

@@ -1,0 +1,78 @@
+// Network profiles and network changes.
+//
+// The section of the network in use is named by its system identity code
+// ("0x" and four lower-case hex digits; "0xffff" at start-up, which no
+// 15-bit code can equal). Every key is read on every load, so the profile
+// is always one section's, completed by the defaults, never a mix with the
+// section loaded before.
+#include "network.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "mpt1327.h"
+#include "pprint.h"
+#include "profile.h"
+
+char ptext[PTEXT_SIZE];
+
+namespace {
+
+char sys[8] = "0xffff";       // ini section in use
+uint16_t currentsys = 0xffff;  // code announced last; 0xffff: none yet
+double baseFreq;               // MHz
+double offset;                 // channels
+double step;                   // MHz
+double control;                // control channel, MHz
+char sysname[255];             // network name, at most 254 characters
+bool started = false;          // the first load (log and banner) is done
+
+const char STARS[] =
+    "******************************************************************************";
+
+}  // namespace
+
+double pelmora_freq(unsigned chan)
+{
+    return baseFreq + ((static_cast<double>(chan) + offset) - 2.0) * step;
+}
+
+const char *pelmora_time_text()
+{
+    const std::time_t now = std::time(nullptr);
+    return std::ctime(&now);
+}
+
+void mpt1327_setup()
+{
+    const std::string path = profile_path("pelmora.ini");
+    const char *file = path.c_str();
+    baseFreq = GetPrivateProfileIntA(sys, "BASE", 2290000, file) / 10000.0;
+    offset = GetPrivateProfileIntA(sys, "OFFSET", 2, file);
+    step = GetPrivateProfileIntA(sys, "STEP", 125, file) / 10000.0;
+    control = GetPrivateProfileIntA(sys, "CC", 2290000, file) / 10000.0;
+    GetPrivateProfileStringA(sys, "NAME", "Unknown network", sysname, sizeof sysname, file);
+
+    if (!started) {
+        started = true;
+        pprint_open_log("log.txt");
+        std::snprintf(ptext, sizeof ptext, "\n  === PELMORA - MPT1327 Trunktracker ===\t%s",
+                      pelmora_time_text());
+        pprint(ptext);
+    }
+}
+
+void on_system_codeword(uint16_t code)
+{
+    if (code == currentsys)
+        return;
+    currentsys = code;
+    std::snprintf(sys, sizeof sys, "0x%4.4x", code);
+    mpt1327_setup();
+    pprint("**************************   New Trunking Network   **************************");
+    std::snprintf(ptext, sizeof ptext, "  SYS 0x%4.4x  | %s |  Control Ch.: %.4f MHz\n%s\n", code,
+                  sysname, control, STARS);
+    pprint(ptext);
+}
