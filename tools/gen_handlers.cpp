@@ -1,0 +1,10 @@
+// Handlers of the codeword layer for binaries that use only its frame
+// check (the signal generator and its tests): the generator never runs the
+// framing machine, so none of these is ever called.
+#include "mpt1327.h"
+
+void mpt1327_setup() {}
+
+void on_system_codeword(uint16_t) {}
+
+void on_address_codeword(const mpt1327_reg *) {}
