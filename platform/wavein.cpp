@@ -1,0 +1,387 @@
+// The wave-input stand-in: device choice, the block queue, the capture
+// thread, the error texts, Sleep and GetVersion. The sources themselves
+// (standard input, ALSA) live in wavein_stdin.cpp and wavein_alsa.cpp.
+//
+// The device record and its condition variable are allocated once and
+// never freed, and the capture thread is detached: the programs end with
+// exit() at any moment while the thread may be waiting or filling a block,
+// so nothing it uses may be destroyed by static destructors. The one
+// static lock is trivially destructible.
+#include "wavein.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <type_traits>
+
+#include "wavein_stdin.h"
+#ifdef PELMORA_HAVE_ALSA
+#include "wavein_alsa.h"
+#endif
+
+enum wavein_source {
+    WAVEIN_SOURCE_TEST,
+    WAVEIN_SOURCE_STDIN,
+#ifdef PELMORA_HAVE_ALSA
+    WAVEIN_SOURCE_ALSA,
+#endif
+};
+
+// The open device. Every field but source is guarded by waveinLock.
+struct wavein_device {
+    std::condition_variable wake;  // a block was queued or completed
+    WAVEHDR *head = nullptr;       // queued blocks, filled from the head
+    WAVEHDR *tail = nullptr;
+    uint32_t pending = 0;          // done blocks not yet unprepared
+    MMRESULT stop = MMSYSERR_NOERROR;
+    bool started = false;
+    wavein_source source = WAVEIN_SOURCE_TEST;
+};
+
+namespace {
+
+constexpr uint32_t WAVEIN_TEXT = 256;
+constexpr DWORD WAVEIN_VERSION = 0x1DB10106;  // 6.1, build 7601, NT family
+
+std::mutex waveinLock;
+static_assert(std::is_trivially_destructible_v<std::mutex>,
+              "the capture thread may hold the lock while the process exits");
+wavein_device *waveinDev = nullptr;     // set once by waveInOpen
+char waveinCause[WAVEIN_TEXT];          // WAVEIN_ERR_DEVICE's text
+wavein_test_device *waveinTest = nullptr;
+uint32_t waveinAddCalls = 0;            // waveInAddBuffer calls, test device
+uint32_t waveinTestPos = 0;             // capture thread only
+uint32_t waveinTestBlocks = 0;          // capture thread only
+
+struct wavein_text {
+    MMRESULT code;
+    const char *text;
+};
+
+const wavein_text waveinTexts[] = {
+    {MMSYSERR_NOERROR, "No error"},
+    {MMSYSERR_ERROR, "Unspecified sound input error"},
+    {MMSYSERR_BADDEVICEID, "The sound input device number is out of range"},
+    {MMSYSERR_ALLOCATED, "The sound input device is already open"},
+    {MMSYSERR_INVALHANDLE, "The sound input handle is not valid"},
+    {MMSYSERR_NODRIVER, "No sound input driver is present"},
+    {MMSYSERR_NOMEM, "Not enough memory for the sound input"},
+    {MMSYSERR_BADERRNUM, "Unknown sound input error number"},
+    {MMSYSERR_INVALFLAG, "Invalid sound input open flag"},
+    {MMSYSERR_INVALPARAM, "Invalid sound input parameter"},
+    {WAVERR_BADFORMAT,
+     "The sound input does not take this format (8-bit PCM mono, 1000 to 192000 samples per second)"},
+    {WAVERR_STILLPLAYING, "The sound block is still queued"},
+    {WAVERR_UNPREPARED, "The sound block is not prepared"},
+    {WAVEIN_ENDED, "The sound input stream has ended"},
+};
+
+void wavein_copy(char *dst, UINT cch, const char *src)
+{
+    std::snprintf(dst, cch, "%s", src);
+}
+
+bool wavein_format_ok(const WAVEFORMATEX *f)
+{
+    return f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels == 1 && f->wBitsPerSample == 8 &&
+           f->nBlockAlign == 1 && f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 192000 &&
+           f->nAvgBytesPerSec == f->nSamplesPerSec;
+}
+
+MMRESULT wavein_check(HWAVEIN hwi, const WAVEHDR *pwh, UINT cbwh)
+{
+    if (!hwi || hwi != waveinDev)
+        return MMSYSERR_INVALHANDLE;
+    if (!pwh || cbwh != sizeof(WAVEHDR) || !pwh->lpData)
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+// The test device's samples: up to cap, or 0 with *why set.
+uint32_t wavein_test_fill(uint8_t *dst, uint32_t cap, MMRESULT *why)
+{
+    const wavein_test_device *t = waveinTest;
+    if (t->blockMicros)
+        std::this_thread::sleep_for(std::chrono::microseconds(t->blockMicros));
+    if (t->failAfterBlocks && waveinTestBlocks == t->failAfterBlocks) {
+        *why = t->failResult;
+        return 0;
+    }
+    uint32_t n = t->count - waveinTestPos;
+    if (n > cap)
+        n = cap;
+    for (uint32_t i = 0; i < n; i++)
+        dst[i] = t->samples ? t->samples[waveinTestPos + i] : 128;
+    waveinTestPos += n;
+    if (n == 0)
+        *why = WAVEIN_ENDED;
+    else
+        waveinTestBlocks++;
+    return n;
+}
+
+// Fills one block from the device's source: the byte count, or 0 with
+// *why set (and cause, for WAVEIN_ERR_DEVICE).
+uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *cause)
+{
+    uint8_t *dst = reinterpret_cast<uint8_t *>(h->lpData);
+    int32_t n = 0;
+    switch (d->source) {
+    case WAVEIN_SOURCE_TEST:
+        return wavein_test_fill(dst, h->dwBufferLength, why);
+    case WAVEIN_SOURCE_STDIN:
+        n = wavein_stdin_fill(dst, h->dwBufferLength, cause, WAVEIN_TEXT);
+        break;
+#ifdef PELMORA_HAVE_ALSA
+    case WAVEIN_SOURCE_ALSA:
+        n = wavein_alsa_fill(dst, h->dwBufferLength, cause, WAVEIN_TEXT);
+        break;
+#endif
+    }
+    if (n <= 0)
+        *why = n == 0 ? WAVEIN_ENDED : WAVEIN_ERR_DEVICE;
+    return n > 0 ? uint32_t(n) : 0;
+}
+
+// The capture thread: fills the queued blocks in order, for ever. Once the
+// input has stopped, every block is completed at once with 0 bytes.
+void wavein_capture(wavein_device *d)
+{
+    char cause[WAVEIN_TEXT] = "";
+    for (;;) {
+        WAVEHDR *h;
+        MMRESULT why;
+        {
+            std::unique_lock<std::mutex> lock(waveinLock);
+            d->wake.wait(lock, [d] { return d->head != nullptr; });
+            h = d->head;
+            why = d->stop;
+        }
+        const uint32_t n = why == MMSYSERR_NOERROR ? wavein_fill(d, h, &why, cause) : 0;
+        h->dwBytesRecorded = n;
+        {
+            std::lock_guard<std::mutex> lock(waveinLock);
+            if (n == 0 && d->stop == MMSYSERR_NOERROR) {
+                d->stop = why;
+                wavein_copy(waveinCause, WAVEIN_TEXT, cause);
+            }
+            d->head = h->lpNext;
+            if (!d->head)
+                d->tail = nullptr;
+            d->pending++;
+            h->dwFlags.store(WHDR_PREPARED | WHDR_DONE, std::memory_order_release);
+        }
+        d->wake.notify_all();
+    }
+}
+
+// Opens the source chosen for a real (not test) device.
+MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
+{
+    char cause[WAVEIN_TEXT];
+    if (wavein_stdin_usable(0)) {
+        wavein_stdin_open(0, rate);
+        *source = WAVEIN_SOURCE_STDIN;
+        return MMSYSERR_NOERROR;
+    }
+#ifdef PELMORA_HAVE_ALSA
+    if (wavein_alsa_open(rate, cause, WAVEIN_TEXT) == 0) {
+        *source = WAVEIN_SOURCE_ALSA;
+        return MMSYSERR_NOERROR;
+    }
+#else
+    wavein_copy(cause, WAVEIN_TEXT,
+                "No sound input: standard input is not a pipe or a file, and this build has no ALSA");
+#endif
+    std::lock_guard<std::mutex> lock(waveinLock);
+    wavein_copy(waveinCause, WAVEIN_TEXT, cause);
+    return WAVEIN_ERR_DEVICE;
+}
+
+}  // namespace
+
+UINT waveInGetNumDevs()
+{
+    if (waveinTest)
+        return waveinTest->numDevs;
+    if (wavein_stdin_usable(0))
+        return 1;
+#ifdef PELMORA_HAVE_ALSA
+    return wavein_alsa_count();
+#else
+    return 0;
+#endif
+}
+
+MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,
+                    DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen)
+{
+    if (uDeviceID != WAVE_MAPPER && uDeviceID != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (fdwOpen & ~(WAVE_FORMAT_QUERY | WAVE_FORMAT_DIRECT))
+        return MMSYSERR_INVALFLAG;
+    if (!pwfx || dwCallback || dwInstance)
+        return MMSYSERR_INVALPARAM;
+    wavein_test_device *t = waveinTest;
+    if (t) {
+        t->format = *pwfx;
+        if (fdwOpen & WAVE_FORMAT_QUERY) {
+            t->queries++;
+            return t->queryResult;
+        }
+        t->opens++;
+        t->openFlags = fdwOpen;
+        if (t->openResult != MMSYSERR_NOERROR)
+            return t->openResult;
+    } else {
+        if (!wavein_format_ok(pwfx))
+            return WAVERR_BADFORMAT;
+        if (fdwOpen & WAVE_FORMAT_QUERY)
+            return MMSYSERR_NOERROR;
+    }
+    if (!phwi)
+        return MMSYSERR_INVALPARAM;
+    if (waveinDev)
+        return MMSYSERR_ALLOCATED;
+    wavein_source source = WAVEIN_SOURCE_TEST;
+    if (!t) {
+        const MMRESULT r = wavein_open_source(&source, pwfx->nSamplesPerSec);
+        if (r != MMSYSERR_NOERROR)
+            return r;
+    }
+    wavein_device *d = new (std::nothrow) wavein_device;
+    if (!d)
+        return MMSYSERR_NOMEM;
+    d->source = source;
+    waveinDev = d;
+    *phwi = d;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char *pszText, UINT cchText)
+{
+    if (!pszText || cchText == 0)
+        return MMSYSERR_INVALPARAM;
+    if (mmrError == WAVEIN_ERR_DEVICE) {
+        std::lock_guard<std::mutex> lock(waveinLock);
+        wavein_copy(pszText, cchText, waveinCause);
+        return MMSYSERR_NOERROR;
+    }
+    for (const wavein_text &e : waveinTexts) {
+        if (e.code == mmrError) {
+            wavein_copy(pszText, cchText, e.text);
+            return MMSYSERR_NOERROR;
+        }
+    }
+    std::snprintf(pszText, cchText, "Unknown sound input error %u", unsigned(mmrError));
+    return MMSYSERR_BADERRNUM;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
+{
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    if (r != MMSYSERR_NOERROR)
+        return r;
+    if (pwh->dwFlags.load(std::memory_order_acquire) & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    pwh->dwFlags.fetch_or(WHDR_PREPARED, std::memory_order_relaxed);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
+{
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    if (r != MMSYSERR_NOERROR)
+        return r;
+    if (waveinTest && ++waveinAddCalls == waveinTest->addBufferFailAt)
+        return waveinTest->addBufferResult;
+    const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
+    if (flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    if (!(flags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    pwh->dwFlags.store(WHDR_PREPARED | WHDR_INQUEUE, std::memory_order_relaxed);
+    pwh->lpNext = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(waveinLock);
+        if (hwi->tail)
+            hwi->tail->lpNext = pwh;
+        else
+            hwi->head = pwh;
+        hwi->tail = pwh;
+    }
+    hwi->wake.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStart(HWAVEIN hwi)
+{
+    if (!hwi || hwi != waveinDev)
+        return MMSYSERR_INVALHANDLE;
+    if (waveinTest && waveinTest->startResult != MMSYSERR_NOERROR)
+        return waveinTest->startResult;
+    if (hwi->started)
+        return MMSYSERR_NOERROR;
+    try {
+        std::thread(wavein_capture, hwi).detach();
+    } catch (const std::system_error &) {
+        return MMSYSERR_NOMEM;
+    }
+    hwi->started = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
+{
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    if (r != MMSYSERR_NOERROR)
+        return r;
+    const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
+    if (flags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    if (!(flags & WHDR_PREPARED))
+        return MMSYSERR_NOERROR;
+    if (flags & WHDR_DONE) {
+        std::lock_guard<std::mutex> lock(waveinLock);
+        hwi->pending--;
+    }
+    pwh->dwFlags.store(flags & ~WHDR_PREPARED, std::memory_order_relaxed);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT wavein_stop_reason(HWAVEIN hwi)
+{
+    if (!hwi || hwi != waveinDev)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lock(waveinLock);
+    return hwi->stop;
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    const auto wait = std::chrono::milliseconds(dwMilliseconds);
+    wavein_device *d = waveinDev;
+    if (!d) {
+        std::this_thread::sleep_for(wait);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(waveinLock);
+    d->wake.wait_for(lock, wait, [d] { return d->pending > 0; });
+}
+
+DWORD GetVersion()
+{
+    return waveinTest ? waveinTest->version : WAVEIN_VERSION;
+}
+
+void wavein_use_test_device(wavein_test_device *dev)
+{
+    waveinTest = dev;
+    waveinAddCalls = 0;
+}

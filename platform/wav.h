@@ -1,0 +1,32 @@
+// WAV sample formats: reading a "fmt " chunk and turning frames of any
+// supported format into mono samples (-1 to 1) and those into unsigned
+// 8-bit samples. No I/O: wavein_stdin.cpp reads the stream.
+#pragma once
+#include <cstdint>
+
+// Frames larger than this are refused (the reader's buffer holds at least
+// four of them).
+constexpr uint32_t WAV_MAX_FRAME = 16384;
+
+// A readable sample format.
+struct wav_format {
+    uint32_t channels;    // 1 .. WAV_MAX_FRAME / bytes
+    uint32_t rate;        // frames per second, > 0
+    uint32_t bytes;       // per sample: 1, 2, 3 or 4
+    uint32_t frameBytes;  // channels * bytes
+    bool isFloat;         // 32-bit IEEE float, else integer PCM
+};
+
+// Reads a fmt chunk of size bytes, whose first min(size, 40) bytes are at
+// p (nothing after them is looked at). PCM of 8 (unsigned), 16, 24 or 32 bits, 32-bit
+// float, and WAVE_FORMAT_EXTENSIBLE with those subformats. Returns 0 with
+// *f set, or -1 with a text saying what is wrong in cause[0 .. cch).
+int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, char *cause, uint32_t cch);
+
+// Converts `frames` frames at src to mono by averaging the channels:
+// dst[i] in -1 .. 1 (full scale of the format is 1).
+void wav_to_mono(const uint8_t *src, uint32_t frames, const wav_format *f, float *dst);
+
+// A mono sample (-1 .. 1, clipped beyond) as unsigned 8-bit, 128 the zero
+// line: round(128 + 128 x), limited to 0 .. 255.
+uint8_t wav_to_u8(float x);

@@ -1,0 +1,18 @@
+// Sound from the ALSA capture device "default" (which PulseAudio and
+// PipeWire also serve), as unsigned 8-bit mono at the requested rate.
+// Used by wavein.cpp; the fill runs on the capture thread only.
+#pragma once
+#include <cstdint>
+
+// 1 when "default" exists for capture (it opens, or it is busy), else 0.
+uint32_t wavein_alsa_count();
+
+// Opens "default" for capture of 8-bit mono at rate (1000 .. 192000) per
+// second through the plug layer. 0, or -1 with the cause's text in
+// cause[0 .. cch).
+int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch);
+
+// Fills dst[0 .. cap) with samples and returns cap, recovering from
+// overruns and suspends on the way; -1 when the device has failed for good
+// or its recovery keeps failing, with the cause's text in cause[0 .. cch).
+int32_t wavein_alsa_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch);

@@ -1,0 +1,18 @@
+// Sound from standard input (or any file descriptor): raw unsigned 8-bit
+// mono samples at the requested rate, or a WAV stream converted to them.
+// Used by wavein.cpp; the fill runs on the capture thread only.
+#pragma once
+#include <cstdint>
+
+// 1 when fd is a pipe or a regular file, else 0.
+int wavein_stdin_usable(int fd);
+
+// Takes fd as the source for samples at rate (1000 .. 192000) per second.
+// Reads nothing yet: the first fill reads the stream's start.
+void wavein_stdin_open(int fd, uint32_t rate);
+
+// Fills dst[0 .. cap) (cap > 0) and returns the bytes filled: cap, or
+// fewer once, when the stream ends inside the block; 0 once it has ended;
+// -1 on a read error or a WAV that cannot be read, with the cause's text
+// in cause[0 .. cch). Blocks while a pipe has no data yet.
+int32_t wavein_stdin_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch);

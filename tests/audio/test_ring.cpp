@@ -1,0 +1,142 @@
+// The capture ring over the test device: block sizes, the order in which
+// blocks are handed out and refilled, the lent block, the end of the input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio_state.h"
+#include "child.h"
+#include "ring_run.h"
+
+namespace {
+
+uint8_t ring_sample(uint32_t i)
+{
+    return uint8_t(i * 31 + i / 256);
+}
+
+struct order_case {
+    int32_t rate;
+    int32_t blockSize;
+    uint32_t blockMicros;  // device pacing: 0 fills at once, else the reader waits
+};
+
+const order_case *orderCase;
+
+// Reads until the end; per read "[k slot s n N ok]", where slot is the
+// header whose block was lent and ok says the samples are the input's.
+int ring_order(void *)
+{
+    const uint32_t total = uint32_t(12 * orderCase->blockSize + 500);
+    std::vector<uint8_t> samples(total);
+    for (uint32_t i = 0; i < total; i++)
+        samples[i] = ring_sample(i);
+    wavein_test_device dev = ring_good_device(total);
+    dev.samples = samples.data();
+    dev.blockMicros = orderCase->blockMicros;
+    wavein_use_test_device(&dev);
+    audio_params params = {orderCase->rate, 0};
+    if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
+        return -1;
+    std::printf("[bs %d]", int(params.blockSize));
+    uint32_t pos = 0;
+    for (int k = 0;; k++) {
+        uint8_t *data;
+        const int n = audio_read(&data);
+        if (n == 0)
+            break;
+        int slot = -1;
+        for (int j = 0; j < iMaxHdr; j++)
+            if (data == reinterpret_cast<uint8_t *>(WaveInHdr[j].lpData))
+                slot = j;
+        const bool ok = pos + uint32_t(n) <= total && std::memcmp(data, &samples[pos], size_t(n)) == 0;
+        pos += uint32_t(n);
+        std::printf("[%d slot %d n %d %s]", k, slot, n, ok ? "ok" : "bad");
+    }
+    std::printf("[ended %d]", audio_ended());
+    return 0;
+}
+
+class RingOrder : public ::testing::TestWithParam<order_case> {};
+
+TEST_P(RingOrder, HandsOutBlocksInRingOrderRefilledThenThePartialLastOne)
+{
+    const order_case c = GetParam();
+    orderCase = &c;
+    std::string want = "[bs " + std::to_string(c.blockSize) + "]";
+    for (int k = 0; k < 13; k++)
+        want += "[" + std::to_string(k) + " slot " + std::to_string(k % 10) + " n " +
+                std::to_string(k < 12 ? c.blockSize : 500) + " ok]";
+    want += "[ended 1]";
+    const child_result r = child_run(ring_order, nullptr, CHILD_DEVNULL, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RingOrder,
+                         ::testing::Values(order_case{10800, 1080, 0}, order_case{11025, 1102, 2000},
+                                           order_case{8000, 800, 0}));
+
+// Reads block 0, lets the device fill all the others, and looks at block 0.
+int ring_lent(void *)
+{
+    wavein_test_device dev = ring_good_device(100 * 1080);
+    std::vector<uint8_t> samples(dev.count);
+    for (uint32_t i = 0; i < dev.count; i++)
+        samples[i] = ring_sample(i);
+    dev.samples = samples.data();
+    wavein_use_test_device(&dev);
+    audio_params params = {10800, 0};
+    if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
+        return -1;
+    uint8_t *data;
+    const int n = audio_read(&data);
+    const std::vector<uint8_t> copy(data, data + n);
+    for (int j = 1; j < iMaxHdr; j++)
+        while (!(WaveInHdr[j].dwFlags.load() & WHDR_DONE))
+            Sleep(100);
+    std::printf("[flags %u][%s]", unsigned(WaveInHdr[0].dwFlags.load()),
+                std::memcmp(copy.data(), data, size_t(n)) == 0 ? "same" : "changed");
+    const int n2 = audio_read(&data);
+    std::printf("[next %d %s]", n2, data == reinterpret_cast<uint8_t *>(WaveInHdr[1].lpData) ? "block 1" : "?");
+    return 0;
+}
+
+TEST(RingLent, TheLentBlockIsNotQueuedUntilTheNextRead)
+{
+    // Nine blocks full and waiting, the lent one neither prepared nor queued.
+    const child_result r = child_run(ring_lent, nullptr, CHILD_DEVNULL, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "[flags 1][same][next 1080 block 1]");
+}
+
+struct end_case {
+    const char *name;
+    uint32_t count;
+    const char *want;
+};
+
+class RingEnd : public ::testing::TestWithParam<end_case> {};
+
+TEST_P(RingEnd, EndOfInputIsReportedAsEndedAfterTheLastSamples)
+{
+    wavein_test_device dev = ring_good_device(GetParam().count);
+    ring_run run = {&dev, 10800, 20, 0};
+    const child_result r = child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("[q ")), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RingEnd,
+    ::testing::Values(
+        end_case{"Partial", 2 * 1080 + 17,
+                 "[init 0 1080][begin 0][read 1080][read 1080][read 17][read 0][ended 1 cur 4]"},
+        end_case{"WholeBlocks", 2 * 1080, "[init 0 1080][begin 0][read 1080][read 1080][read 0][ended 1 cur 3]"},
+        end_case{"Empty", 0, "[init 0 1080][begin 0][read 0][ended 1 cur 1]"}),
+    [](const ::testing::TestParamInfo<end_case> &i) { return std::string(i.param.name); });
+
+}  // namespace
