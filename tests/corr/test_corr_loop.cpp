@@ -1,0 +1,119 @@
+// The demodulator loop as a program runs it: start-up order, the end of a
+// recording, capture failures, and blocks of any length.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "codeword.h"
+#include "corr.h"
+#include "fresh.h"
+#include "modulator.h"
+#include "mpt1327.h"
+#include "wavein.h"
+#include "wavout.h"
+
+// Handlers that print what they are given, so a child's console shows it.
+void mpt1327_setup() { std::printf("[setup]"); }
+void on_system_codeword(uint16_t code) { std::printf("[S %04x]", code); }
+void on_address_codeword(const mpt1327_reg *r)
+{
+    std::printf("[A %04x%04x%04x%04x]", r->w[0], r->w[1], r->w[2], r->w[3]);
+}
+
+namespace {
+
+const fsk_params LINK = {1200, 1800, 1200, 2};
+
+std::vector<uint8_t> control_channel(int slots)
+{
+    std::vector<uint8_t> bits(64);
+    for (int i = 0; i < 64; i++)
+        bits[i] = static_cast<uint8_t>(i % 2 == 0);
+    for (int s = 0; s < slots; s++)
+        for (uint64_t cw : {codeword_system(0x0509, MPT1327_SYNC),
+                            codeword_ack(1, static_cast<unsigned>(s), 3, s & 7)})
+            for (int i = 63; i >= 0; i--)
+                bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
+    modulator_params p = modulator_defaults();
+    p.phaseDeg = 40;
+    modulator_state st;
+    modulator_init(&st, &p);
+    std::vector<double> x;
+    modulator_bits(&st, bits.data(), bits.size(), &x);
+    std::vector<uint8_t> samples;
+    for (double v : x)
+        samples.push_back(static_cast<uint8_t>(wavout_quantise(v, 8)));
+    return samples;
+}
+
+// Runs corr at rate on a test device in a child process.
+fresh_result run_loop(wavein_test_device dev, int32_t rate)
+{
+    temp_dir dir;
+    return run_fresh(dir, [&] {
+        wavein_use_test_device(&dev);
+        corr(&LINK, rate);
+    });
+}
+
+TEST(CorrLoop, EndOfRecordingAndAnyBlockLength)
+{
+    const std::vector<uint8_t> samples = control_channel(30);
+
+    // The same samples fed one by one, without a capture.
+    temp_dir dir;
+    const fresh_result direct = run_fresh(dir, [&] {
+        corr_setup(&LINK, 10800);
+        for (uint8_t b : samples)
+            corr_sample(b);
+    });
+    ASSERT_EQ(direct.out.find("[S 0509][A "), 0u) << direct.out;
+
+    // Through the ring in blocks of 1080 (10800 per second) and of 1102
+    // (11025: also 9 samples per symbol), the last block partial: the same
+    // codewords, and exit status 0 at the end of the input.
+    for (int32_t rate : {10800, 11025}) {
+        wavein_test_device dev = {};
+        dev.numDevs = 1;
+        dev.samples = samples.data();
+        dev.count = static_cast<uint32_t>(samples.size());
+        const fresh_result r = run_loop(dev, rate);
+        EXPECT_EQ(r.status, 0) << rate;
+        EXPECT_EQ(r.out, "[setup]" + direct.out) << rate;
+    }
+}
+
+TEST(CorrLoop, CaptureFailuresEndTheProcessWithMinusOne)
+{
+    char text[256];
+    waveInGetErrorTextA(MMSYSERR_ALLOCATED, text, sizeof text);
+    const std::string allocated = text;
+    waveInGetErrorTextA(MMSYSERR_NODRIVER, text, sizeof text);
+    const std::string nodriver = text;
+
+    wavein_test_device openFails = {}, startFails = {}, readFails = {};
+    openFails.numDevs = startFails.numDevs = readFails.numDevs = 1;
+    openFails.openResult = MMSYSERR_ALLOCATED;
+    startFails.startResult = MMSYSERR_ERROR;
+    readFails.count = 1080 * 50;  // silence
+    readFails.failAfterBlocks = 40;
+    readFails.failResult = MMSYSERR_NODRIVER;
+    const struct {
+        const char *what;
+        wavein_test_device dev;
+        std::string out;
+    } cases[] = {
+        // The profile is never loaded when the capture cannot be opened.
+        {"open fails", openFails, allocated},
+        {"start fails", startFails, "[setup]Failed to read sound data"},
+        // Many good blocks, then the device fails.
+        {"read fails", readFails, "[setup]" + nodriver},
+    };
+    for (const auto &c : cases) {
+        const fresh_result r = run_loop(c.dev, 10800);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+}
+
+}  // namespace
