@@ -84,6 +84,22 @@ TEST(EndToEnd, EveryReportKindByteForByte)
     }
 }
 
+TEST(EndToEnd, ArgumentsChangeNothing)
+{
+    temp_dir dir;
+    const std::string signal = generate(dir, ALL_KINDS, "");
+    for (const char *args : {"--help", "-x 1 2 3", "'' '%s%n' pelmora.ini"}) {
+        SCOPED_TRACE(args);
+        std::remove((dir.path + "/log.txt").c_str());
+        const fresh_result mora = run_program(dir, PELMORA_BIN, signal, args);
+        EXPECT_EQ(mora.status, 0);
+        expect_golden(mask_times(mora.out), "all-kinds.pelmora.out");
+        expect_golden(mask_times(mora.log), "all-kinds.pelmora.log");
+        expect_golden(mask_times(run_program(dir, PELMINO_BIN, signal, args).out),
+                      "all-kinds.pelmino.out");
+    }
+}
+
 TEST(EndToEnd, SecondRunAppendsToTheLog)
 {
     temp_dir dir;
