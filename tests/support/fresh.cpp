@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 temp_dir::temp_dir()
@@ -91,9 +91,40 @@ fresh_result run_program(const temp_dir &dir, const std::string &program,
     return {status, dir.read(".stdout"), log_of(dir)};
 }
 
+namespace {
+
+// Whether text holds a time text ("Thu Dec 18 09:28:47 2026\n") at at.
+bool time_text_at(const std::string &text, size_t at)
+{
+    static const char shape[] = "Aaa Aaa _9 99:99:99 9999\n";  // A upper, a lower, 9 digit, _ blank or digit
+    if (text.size() - at < sizeof shape - 1)
+        return false;
+    for (size_t i = 0; i < sizeof shape - 1; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[at + i]);
+        const char want = shape[i];
+        const bool ok = want == 'A'   ? std::isupper(c)
+                        : want == 'a' ? std::islower(c)
+                        : want == '9' ? std::isdigit(c)
+                        : want == '_' ? (c == ' ' || std::isdigit(c))
+                                      : c == static_cast<unsigned char>(want);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string mask_times(const std::string &text)
 {
-    static const std::regex time_text(
-        "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n");
-    return std::regex_replace(text, time_text, "<TIME>\n");
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (time_text_at(text, at)) {
+            out += "<TIME>\n";
+            at += 25;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
 }
