@@ -7,9 +7,8 @@
 
 #include "codeword.h"
 #include "corr.h"
-#include "modulator.h"
 #include "recorder.h"
-#include "wavout.h"
+#include "modulated.h"
 
 namespace {
 
@@ -30,31 +29,6 @@ std::vector<uint64_t> slot_codewords(int slots)
     return cws;
 }
 
-// ebn0: Eb/N0 of the added noise in dB, or 0 for none.
-std::vector<uint8_t> modulate(const std::vector<uint64_t> &cws, double phaseDeg, double ebn0)
-{
-    std::vector<uint8_t> bits;
-    for (int i = 0; i < 64; i++)
-        bits.push_back(i % 2 ? 0 : 1);
-    for (uint64_t cw : cws)
-        for (int i = 63; i >= 0; i--)
-            bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
-    for (int i = 0; i < 32; i++)
-        bits.push_back(i % 2 ? 0 : 1);
-    modulator_params p = modulator_defaults();
-    p.phaseDeg = phaseDeg;
-    p.noise = ebn0 > 0;
-    p.ebn0Db = ebn0;
-    modulator_state st;
-    modulator_init(&st, &p);
-    std::vector<double> x;
-    modulator_bits(&st, bits.data(), bits.size(), &x);
-    std::vector<uint8_t> samples;
-    for (double v : x)
-        samples.push_back(static_cast<uint8_t>(wavout_quantise(v, 8)));
-    return samples;
-}
-
 void decode(const std::vector<uint8_t> &samples)
 {
     recorder_reset();
@@ -67,7 +41,7 @@ TEST(CorrDecode, EveryCodewordAtEveryCarrierPhase)
 {
     const std::vector<uint64_t> cws = slot_codewords(40);
     for (int phase = 0; phase <= 180; phase += 15) {
-        decode(modulate(cws, phase, 40));
+        decode(signal_samples(cws, phase, 40));
         ASSERT_EQ(recorder_events.size(), cws.size()) << "phase " << phase;
         for (size_t i = 0; i < cws.size(); i++) {
             if (i % 2 == 0)
@@ -83,9 +57,9 @@ TEST(CorrDecode, CleanSignalAtLockingPhasesAndWeakSignals)
     // Without noise the timing locks at these phases; at 12 dB most but
     // not all codewords come through.
     const std::vector<uint64_t> cws = slot_codewords(200);
-    decode(modulate(cws, 0, 0));
+    decode(signal_samples(cws, 0, 0));
     EXPECT_EQ(recorder_events.size(), cws.size());
-    decode(modulate(cws, 30, 12));
+    decode(signal_samples(cws, 30, 12));
     EXPECT_GE(recorder_events.size(), cws.size() * 6 / 10);
     EXPECT_LT(recorder_events.size(), cws.size());
 }

@@ -7,10 +7,9 @@
 #include "codeword.h"
 #include "corr.h"
 #include "fresh.h"
-#include "modulator.h"
 #include "mpt1327.h"
+#include "modulated.h"
 #include "wavein.h"
-#include "wavout.h"
 
 // Handlers that print what they are given, so a child's console shows it.
 void mpt1327_setup() { std::printf("[setup]"); }
@@ -26,24 +25,12 @@ const fsk_params LINK = {1200, 1800, 1200, 2};
 
 std::vector<uint8_t> control_channel(int slots)
 {
-    std::vector<uint8_t> bits(64);
-    for (int i = 0; i < 64; i++)
-        bits[i] = static_cast<uint8_t>(i % 2 == 0);
-    for (int s = 0; s < slots; s++)
-        for (uint64_t cw : {codeword_system(0x0509, MPT1327_SYNC),
-                            codeword_ack(1, static_cast<unsigned>(s), 3, s & 7)})
-            for (int i = 63; i >= 0; i--)
-                bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
-    modulator_params p = modulator_defaults();
-    p.phaseDeg = 40;
-    modulator_state st;
-    modulator_init(&st, &p);
-    std::vector<double> x;
-    modulator_bits(&st, bits.data(), bits.size(), &x);
-    std::vector<uint8_t> samples;
-    for (double v : x)
-        samples.push_back(static_cast<uint8_t>(wavout_quantise(v, 8)));
-    return samples;
+    std::vector<uint64_t> cws;
+    for (int s = 0; s < slots; s++) {
+        cws.push_back(codeword_system(0x0509, MPT1327_SYNC));
+        cws.push_back(codeword_ack(1, static_cast<unsigned>(s), 3, s & 7));
+    }
+    return signal_samples(cws, 40, 40);
 }
 
 // Runs corr at rate on a test device in a child process.
