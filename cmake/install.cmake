@@ -1,0 +1,141 @@
+# Installation and the Debian package.
+#
+#   cmake --install build [--prefix DIR]    programs in bin/, manual pages in
+#                                           share/man/man1, README, docs and
+#                                           examples in share/doc/pelmora
+#   cd build && cpack -G DEB                pelmora_VERSION-1_ARCH.deb, with
+#                                           its dependencies computed by
+#                                           dpkg-shlibdeps (package dpkg-dev)
+include(GNUInstallDirs)
+
+set(PELMORA_PROGRAMS pelmora pelmino)
+if(TARGET mpt1327gen)
+  list(APPEND PELMORA_PROGRAMS mpt1327gen)
+endif()
+install(TARGETS ${PELMORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages: the roff sources in man/, compressed at build time as
+# Debian wants them (gzip -n: no name or time stamp, the same bytes on
+# every build); installed as they are when there is no gzip.
+set(PELMORA_MAN_PAGES)
+foreach(prog IN LISTS PELMORA_PROGRAMS)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${prog}.1)
+    list(APPEND PELMORA_MAN_PAGES ${prog}.1)
+  endif()
+endforeach()
+find_program(PELMORA_GZIP gzip)
+mark_as_advanced(PELMORA_GZIP)
+set(PELMORA_MAN_FILES)
+foreach(page IN LISTS PELMORA_MAN_PAGES)
+  if(PELMORA_GZIP)
+    set(out ${PROJECT_BINARY_DIR}/man/${page})
+    add_custom_command(
+      OUTPUT ${out}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} ${out}
+      COMMAND ${PELMORA_GZIP} -9nf ${out}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+      COMMENT "Compressing the manual page ${page}"
+      VERBATIM)
+    list(APPEND PELMORA_MAN_FILES ${out}.gz)
+  else()
+    list(APPEND PELMORA_MAN_FILES ${PROJECT_SOURCE_DIR}/man/${page})
+  endif()
+endforeach()
+if(PELMORA_GZIP)
+  add_custom_target(man_pages ALL DEPENDS ${PELMORA_MAN_FILES})
+endif()
+install(FILES ${PELMORA_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# README and docs in share/doc/pelmora, the example profiles and service
+# unit in share/doc/pelmora/examples.
+file(GLOB PELMORA_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PELMORA_DOCS}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pelmora)
+set(CPACK_PACKAGE_VENDOR "pelmora developers")
+set(CPACK_PACKAGE_CONTACT "pelmora developers <pelmora@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "MPT 1327 trunked-radio control channel decoders")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "rtl-sdr, sox")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Console decoders of the control channel of MPT 1327 trunked-radio
+networks. A receiver tuned to a control channel feeds its audio to the
+sound card, or through a pipe from rtl_fm and sox; the programs demodulate
+the 1200-baud FFSK, check every codeword and print what the network says:
+its identity, idle traffic, acknowledgements, calls sent to traffic
+channels with channel and frequency, clear-downs, maintenance and move
+messages.
+.
+pelmora, the tracker, keeps a profile per network and an append-only log
+in its working directory. pelmino, the compact monitor, prints terse
+report lines. mpt1327gen, a signal generator, sends scenarios of control
+channel messages as FFSK audio with noise and other impairments, so that
+the decoders can be tried without a radio.")
+
+# The package's Debian changelog, which Debian wants in every package: one
+# entry for the version built, dated SOURCE_DATE_EPOCH when that is set
+# (else the time of configuring). It is installed by cpack only, as the
+# component "deb", which a plain "cmake --install" leaves out.
+if(PELMORA_GZIP)
+  string(TIMESTAMP PELMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(changelog ${PROJECT_BINARY_DIR}/debian/changelog.Debian)
+  file(WRITE ${changelog}.in
+"${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) unstable; urgency=medium
+
+  * Package of ${CPACK_PACKAGE_NAME} ${CPACK_PACKAGE_VERSION}, built from its source tree with CPack.
+
+ -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${PELMORA_CHANGELOG_DATE}
+")
+  configure_file(${changelog}.in ${changelog} COPYONLY)
+  add_custom_command(
+    OUTPUT ${changelog}.gz
+    COMMAND ${PELMORA_GZIP} -9nc ${changelog} > ${changelog}.gz
+    DEPENDS ${changelog}
+    COMMENT "Compressing the Debian changelog")
+  add_custom_target(deb_changelog ALL DEPENDS ${changelog}.gz)
+  install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT deb EXCLUDE_FROM_ALL)
+  # The package is not uploaded to Debian, so there is no bug to close.
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides
+       "${CPACK_PACKAGE_NAME}: initial-upload-closes-no-bugs\n")
+  install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${CPACK_PACKAGE_NAME} COMPONENT deb EXCLUDE_FROM_ALL)
+  # Debian's copyright file: the licence of the tree, once it has one.
+  foreach(licence LICENSE COPYING)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
+      install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+              RENAME copyright COMPONENT deb EXCLUDE_FROM_ALL)
+      break()
+    endif()
+  endforeach()
+  # One package of both components.
+  set(CPACK_COMPONENTS_ALL Unspecified deb)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+endif()
+
+# A source package of the tree, without build directories and git.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/demo-run/")
+
+include(CPack)
