@@ -128,6 +128,8 @@ void wav_to_mono(const uint8_t *src, uint32_t frames, const wav_format *f, float
 
 uint8_t wav_to_u8(float x)
 {
-    const long v = std::lrint(128.0f + 128.0f * x);
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    if (std::isnan(x))
+        return 128;
+    const float y = 128.0f + 128.0f * x;
+    return y >= 255.0f ? 255 : y <= 0.0f ? 0 : uint8_t(std::lrint(y));
 }

@@ -54,7 +54,8 @@ static_assert(std::is_trivially_destructible_v<std::mutex>,
               "the capture thread may hold the lock while the process exits");
 wavein_device *waveinDev = nullptr;     // set once by waveInOpen
 char waveinCause[WAVEIN_TEXT];          // WAVEIN_ERR_DEVICE's text
-wavein_test_device *waveinTest = nullptr;
+wavein_test_device *waveinTest = nullptr;      // the caller's: "seen" is written there
+const wavein_test_device *waveinTestCopy = nullptr;  // what the device follows
 uint32_t waveinAddCalls = 0;            // waveInAddBuffer calls, test device
 uint32_t waveinTestPos = 0;             // capture thread only
 uint32_t waveinTestBlocks = 0;          // capture thread only
@@ -106,7 +107,7 @@ MMRESULT wavein_check(HWAVEIN hwi, const WAVEHDR *pwh, UINT cbwh)
 // The test device's samples: up to cap, or 0 with *why set.
 uint32_t wavein_test_fill(uint8_t *dst, uint32_t cap, MMRESULT *why)
 {
-    const wavein_test_device *t = waveinTest;
+    const wavein_test_device *t = waveinTestCopy;
     if (t->blockMicros)
         std::this_thread::sleep_for(std::chrono::microseconds(t->blockMicros));
     if (t->failAfterBlocks && waveinTestBlocks == t->failAfterBlocks) {
@@ -208,8 +209,8 @@ MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
 
 UINT waveInGetNumDevs()
 {
-    if (waveinTest)
-        return waveinTest->numDevs;
+    if (waveinTestCopy)
+        return waveinTestCopy->numDevs;
     if (wavein_stdin_usable(0))
         return 1;
 #ifdef PELMORA_HAVE_ALSA
@@ -228,15 +229,15 @@ MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,
         return MMSYSERR_INVALFLAG;
     if (!pwfx || dwCallback || dwInstance)
         return MMSYSERR_INVALPARAM;
-    wavein_test_device *t = waveinTest;
+    const wavein_test_device *t = waveinTestCopy;
     if (t) {
-        t->format = *pwfx;
+        waveinTest->format = *pwfx;
         if (fdwOpen & WAVE_FORMAT_QUERY) {
-            t->queries++;
+            waveinTest->queries++;
             return t->queryResult;
         }
-        t->opens++;
-        t->openFlags = fdwOpen;
+        waveinTest->opens++;
+        waveinTest->openFlags = fdwOpen;
         if (t->openResult != MMSYSERR_NOERROR)
             return t->openResult;
     } else {
@@ -299,8 +300,8 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
     const MMRESULT r = wavein_check(hwi, pwh, cbwh);
     if (r != MMSYSERR_NOERROR)
         return r;
-    if (waveinTest && ++waveinAddCalls == waveinTest->addBufferFailAt)
-        return waveinTest->addBufferResult;
+    if (waveinTestCopy && ++waveinAddCalls == waveinTestCopy->addBufferFailAt)
+        return waveinTestCopy->addBufferResult;
     const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
     if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
@@ -324,8 +325,8 @@ MMRESULT waveInStart(HWAVEIN hwi)
 {
     if (!hwi || hwi != waveinDev)
         return MMSYSERR_INVALHANDLE;
-    if (waveinTest && waveinTest->startResult != MMSYSERR_NOERROR)
-        return waveinTest->startResult;
+    if (waveinTestCopy && waveinTestCopy->startResult != MMSYSERR_NOERROR)
+        return waveinTestCopy->startResult;
     if (hwi->started)
         return MMSYSERR_NOERROR;
     try {
@@ -377,11 +378,25 @@ void Sleep(DWORD dwMilliseconds)
 
 DWORD GetVersion()
 {
-    return waveinTest ? waveinTest->version : WAVEIN_VERSION;
+    return waveinTestCopy ? waveinTestCopy->version : WAVEIN_VERSION;
 }
 
 void wavein_use_test_device(wavein_test_device *dev)
 {
+    if (waveinTestCopy) {
+        delete[] waveinTestCopy->samples;
+        delete waveinTestCopy;
+        waveinTestCopy = nullptr;
+    }
     waveinTest = dev;
     waveinAddCalls = 0;
+    if (!dev)
+        return;
+    wavein_test_device *copy = new wavein_test_device(*dev);
+    if (dev->samples) {
+        uint8_t *samples = new uint8_t[dev->count];
+        std::memcpy(samples, dev->samples, dev->count);
+        copy->samples = samples;
+    }
+    waveinTestCopy = copy;
 }

@@ -126,9 +126,10 @@ void Sleep(DWORD dwMilliseconds);
 DWORD GetVersion();
 
 // A test device, for fault injection through the real ring code. Fill one
-// in, call wavein_use_test_device before waveInGetNumDevs/waveInOpen (in a
-// process of its own, e.g. a forked child or a death test: the device and
-// its thread live until the process ends). It then answers every call:
+// in and call wavein_use_test_device before waveInGetNumDevs/waveInOpen,
+// in a process of its own (a forked child or a death test: the device and
+// its capture thread live until the process ends, and one device can be
+// opened per process). It then answers every call:
 //   - waveInGetNumDevs gives numDevs, GetVersion gives version;
 //   - waveInOpen gives queryResult (WAVE_FORMAT_QUERY) or openResult;
 //   - the addBufferFailAt-th call of waveInAddBuffer (counting from 1;
@@ -142,7 +143,18 @@ DWORD GetVersion();
 //     fails instead: blocks of 0 bytes, wavein_stop_reason gives
 //     failResult. The ring's audio_read then prints the text of failResult
 //     and returns 0, so a program on corr() exits with status -1.
-// The stand-in writes the fields after "seen" on the caller's thread.
+// The stand-in writes the fields after "seen" into the caller's record, on
+// the caller's thread, in waveInOpen.
+//
+// For example, a death test of a program loop that must exit with -1 when
+// the capture fails after 50 good blocks:
+//     wavein_test_device dev = {};
+//     dev.numDevs = 1;
+//     dev.count = 1000 * 1080;        // silence, more than will be read
+//     dev.failAfterBlocks = 50;
+//     dev.failResult = MMSYSERR_NODRIVER;
+//     EXPECT_EXIT({ wavein_use_test_device(&dev); corr(&params, 10800); },
+//                 ::testing::ExitedWithCode(255), "");
 struct wavein_test_device {
     UINT numDevs;
     DWORD version;
@@ -163,6 +175,8 @@ struct wavein_test_device {
     WAVEFORMATEX format;    // the format of the last waveInOpen call
 };
 
-// Selects dev (kept by pointer, must outlive the process's use of the
-// device) for all later calls; null goes back to the real devices.
+// Selects dev for all later calls, before waveInOpen; null goes back to
+// the real devices. The device follows a copy of dev and of its samples
+// (kept to the end of the process), so the caller's storage may go away;
+// only the "seen" fields are written back, into *dev, by waveInOpen.
 void wavein_use_test_device(wavein_test_device *dev);

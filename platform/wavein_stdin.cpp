@@ -5,13 +5,14 @@
 // A WAV stream is read chunk by chunk without seeking (a pipe cannot), up
 // to its data chunk, whose samples are then read in pieces, averaged to
 // mono and, unless the file's rate is the requested one, converted by
-// libsamplerate's sinc converter: nothing but a few fixed buffers is held.
+// the soxr resampler (band-limited, high quality): nothing but a few fixed
+// buffers is held.
 // A data chunk size of 0 or 0xFFFFFFFF (what programs writing to a pipe
 // put there) means: until the end of the stream. A data chunk shorter
 // than its size is a recording cut short and ends like any other.
 #include "wavein_stdin.h"
 
-#include <samplerate.h>
+#include <soxr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,7 @@ uint64_t stdinDataLeft = 0;       // bytes of the data chunk not yet read
 uint8_t stdinRaw[STDIN_RAW_CAP];  // data bytes read, stdinRawPos .. stdinRawLen unused
 uint32_t stdinRawPos = 0;
 uint32_t stdinRawLen = 0;
-SRC_STATE *stdinSrc = nullptr;    // null: the rate is the requested one
-double stdinRatio = 1.0;
+soxr_t stdinSrc = nullptr;        // null: the rate is the requested one
 float stdinIn[STDIN_FRAMES];      // mono frames for the converter
 uint32_t stdinInPos = 0;
 uint32_t stdinInLen = 0;
@@ -123,16 +123,19 @@ int stdin_converter(char *cause, uint32_t cch)
     char what[128];
     if (stdinFormat.rate == stdinRate)
         return 0;
-    stdinRatio = double(stdinRate) / double(stdinFormat.rate);
-    if (!src_is_valid_ratio(stdinRatio)) {
+    const double ratio = double(stdinRate) / double(stdinFormat.rate);
+    if (!(ratio >= 1.0 / 256 && ratio <= 256)) {
         std::snprintf(what, sizeof what, "sample rate %u cannot be converted to %u",
                       unsigned(stdinFormat.rate), unsigned(stdinRate));
         return stdin_bad_wav(cause, cch, what);
     }
-    int err = 0;
-    stdinSrc = src_new(SRC_SINC_FASTEST, 1, &err);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t err = nullptr;
+    stdinSrc = soxr_create(double(stdinFormat.rate), double(stdinRate), 1, &err, &io, &quality,
+                           nullptr);
     if (!stdinSrc) {
-        std::snprintf(cause, cch, "Sound input failed: sample rate converter: %s", src_strerror(err));
+        std::snprintf(cause, cch, "Sound input failed: sample rate converter: %s", err);
         return -1;
     }
     return 0;
@@ -272,20 +275,17 @@ int stdin_convert(char *cause, uint32_t cch)
         stdinInLen = uint32_t(k);
         stdinInEnd = k == 0;
     }
-    SRC_DATA d = {};
-    d.data_in = stdinIn + stdinInPos;
-    d.input_frames = long(stdinInLen - stdinInPos);
-    d.data_out = stdinOut;
-    d.output_frames = STDIN_FRAMES;
-    d.end_of_input = stdinInEnd ? 1 : 0;
-    d.src_ratio = stdinRatio;
-    const int err = src_process(stdinSrc, &d);
-    if (err != 0) {
-        std::snprintf(cause, cch, "Sound input failed: sample rate conversion: %s", src_strerror(err));
+    // At the end of the input a null input flushes what the converter holds.
+    size_t used = 0, made = 0;
+    const soxr_error_t err =
+        soxr_process(stdinSrc, stdinInEnd ? nullptr : stdinIn + stdinInPos,
+                     stdinInLen - stdinInPos, &used, stdinOut, STDIN_FRAMES, &made);
+    if (err) {
+        std::snprintf(cause, cch, "Sound input failed: sample rate conversion: %s", err);
         return -1;
     }
-    stdinInPos += uint32_t(d.input_frames_used);
-    stdinOutLen = uint32_t(d.output_frames_gen);
+    stdinInPos += uint32_t(used);
+    stdinOutLen = uint32_t(made);
     stdinDone = stdinInEnd && stdinOutLen == 0;
     return 0;
 }

@@ -23,7 +23,7 @@ int alsa_next(const std::vector<int> &results, size_t *calls)
 
 void alsa_wrap_use(const alsa_script *s)
 {
-    alsaScript = s;
+    alsaScript = new alsa_script(*s);
 }
 
 int alsa_wrap_prepares()

@@ -14,7 +14,8 @@ struct alsa_script {
     std::vector<int> resumes;   // results of snd_pcm_resume, then 0
 };
 
-// Follows s (kept by pointer) from now on.
+// Follows a copy of s from now on; the copy is never freed, since the
+// capture thread may read it while the process exits.
 void alsa_wrap_use(const alsa_script *s);
 
 // Calls of snd_pcm_prepare and snd_pcm_resume so far.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,19 @@ int child_input_fd(child_stdin how, const std::string &input, pid_t *writer)
 
 }  // namespace
 
+// Under ThreadSanitizer every process sleeps a second at exit (so that
+// late races show); a tenth is enough for the short children of these
+// tests. Read by ThreadSanitizer only.
+extern "C" const char *__tsan_default_options()
+{
+    return "atexit_sleep_ms=100";
+}
+
 std::string child_temp_file(const char *name, const std::string &bytes)
 {
-    const char *dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/pelmora_audio_" +
-                       std::to_string(getpid()) + "_" + name;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pelmora_audio_" + std::to_string(getpid()) + "_" + name))
+                                 .string();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {
         child_write_all(fd, bytes);
