@@ -26,13 +26,21 @@
 
 namespace {
 
-struct channel {
-    double *table;  // reference, L entries
-    double *ring;   // last N products of sample and reference
-    double sum;     // running sum of ring
+// The four correlation channels as two pairs of lanes, (sine, cosine) of
+// the zero tone (1800 Hz) and of the one tone (1200 Hz). The lanes are
+// computed side by side with the same IEEE operations, in the same order,
+// as one channel at a time would be.
+typedef double lanes __attribute__((vector_size(16)));
+struct channels {
+    lanes zero;  // sine, cosine of the zero tone
+    lanes one;   // sine, cosine of the one tone
 };
 
-channel zeroSin, zeroCos, oneSin, oneCos;
+channels *table = nullptr;  // references, L rows
+channels *ring = nullptr;   // last N products of sample and reference
+channels sum;               // running sums of the rings
+double level[256];          // sample value b as (b - 128) / 128
+
 int32_t N = 9;              // samples per symbol
 int32_t L = 18;             // reference table length
 int32_t tableIndex = 0;     // 0 .. L - 1
@@ -44,40 +52,28 @@ uint8_t countdown = 9;      // samples to the next symbol decision
 
 constexpr double TWO_PI = 6.283185307179586;
 
-void channel_free(channel *c)
-{
-    delete[] c->table;
-    delete[] c->ring;
-    c->table = nullptr;
-    c->ring = nullptr;
-}
-
-bool channel_alloc(channel *c)
-{
-    channel_free(c);
-    c->table = new (std::nothrow) double[L];
-    c->ring = new (std::nothrow) double[N];
-    c->sum = 0.0;
-    if (!c->table || !c->ring)
-        return false;
-    for (int32_t i = 0; i < N; i++)
-        c->ring[i] = 0.0;
-    return true;
-}
-
-inline void channel_step(channel *c, double x)
-{
-    c->sum -= c->ring[ringIndex];
-    c->ring[ringIndex] = c->table[tableIndex] * x;
-    c->sum += c->ring[ringIndex];
-}
-
-inline double magnitude(const channel *s, const channel *c)
-{
-    return std::sqrt(s->sum * s->sum + c->sum * c->sum);
-}
+// Just above 1 + 2^-40: when one squared magnitude exceeds the other by
+// this factor, their square roots differ by far more than their rounding.
+constexpr double ROOT_APART = 1.0 + 1.0 / (1ull << 40);
 
 }  // namespace
+
+// sqrt(one) - sqrt(zero) > 0 holds for finite non-negative doubles exactly
+// when sqrt(one) > sqrt(zero), and that follows from one > zero * ROOT_APART
+// without taking a root; only the rare pair closer than that needs the
+// roots themselves.
+static inline unsigned one_stronger(double one, double zero)
+{
+    unsigned stronger = one > zero * ROOT_APART;
+    if (__builtin_expect(!stronger && one > zero, 0))
+        stronger = std::sqrt(one) - std::sqrt(zero) > 0;
+    return stronger;
+}
+
+bool corr_one_stronger(double one, double zero)
+{
+    return one_stronger(one, zero) != 0;
+}
 
 int corr_setup(const fsk_params *params, int32_t sampleRate)
 {
@@ -88,10 +84,18 @@ int corr_setup(const fsk_params *params, int32_t sampleRate)
     N = sampleRate / params->baudRate;
     L = N * params->tablePeriods;
 
-    channel *all[] = {&zeroSin, &zeroCos, &oneSin, &oneCos};
-    for (channel *c : all)
-        if (!channel_alloc(c))
-            return -1;
+    delete[] table;
+    delete[] ring;
+    table = new (std::nothrow) channels[L];
+    ring = new (std::nothrow) channels[N];
+    if (!table || !ring)
+        return -1;
+    const lanes zeros = {0.0, 0.0};
+    for (int32_t k = 0; k < N; k++)
+        ring[k] = {zeros, zeros};
+    sum = {zeros, zeros};
+    for (int b = 0; b < 256; b++)
+        level[b] = (b - 128) / 128.0;
 
     const double zeroCycles = static_cast<double>(params->zeroFreq) / params->baudRate;
     const double oneCycles = static_cast<double>(params->oneFreq) / params->baudRate;
@@ -99,10 +103,8 @@ int corr_setup(const fsk_params *params, int32_t sampleRate)
         const double at = static_cast<double>(i) / N;
         const double zeroPhase = TWO_PI * zeroCycles * at;
         const double onePhase = TWO_PI * oneCycles * at;
-        zeroSin.table[i] = std::sin(zeroPhase);
-        zeroCos.table[i] = std::cos(zeroPhase);
-        oneSin.table[i] = std::sin(onePhase);
-        oneCos.table[i] = std::cos(onePhase);
+        table[i].zero = lanes{std::sin(zeroPhase), std::cos(zeroPhase)};
+        table[i].one = lanes{std::sin(onePhase), std::cos(onePhase)};
     }
 
     countdown = static_cast<uint8_t>(N);
@@ -110,31 +112,62 @@ int corr_setup(const fsk_params *params, int32_t sampleRate)
     return 0;
 }
 
+void corr_block(const uint8_t *data, int n)
+{
+    // The state lives in locals for the block, so that it stays in
+    // registers; it is written back before every symbol decision, which
+    // may call into the codeword layer, and at the end.
+    lanes zero = sum.zero, one = sum.one;
+    int32_t ti = tableIndex, ri = ringIndex;
+    unsigned hist = history, count = ones, down = countdown;
+    const unsigned oldest = oldestMask;
+    const int32_t n_ = N, l_ = L;
+    const channels *const tab = table;
+    channels *const rng = ring;
+
+    for (int i = 0; i < n; i++) {
+        const double x = level[data[i]];
+        const lanes xx = {x, x};
+        const channels *t = &tab[ti];
+        channels *r = &rng[ri];
+        zero -= r->zero;
+        r->zero = t->zero * xx;
+        zero += r->zero;
+        one -= r->one;
+        r->one = t->one * xx;
+        one += r->one;
+        if (++ti == l_)
+            ti = 0;
+        if (++ri == n_)
+            ri = 0;
+
+        count -= (hist & oldest) != 0;  // the oldest decision leaves the window
+        const lanes z2 = zero * zero, o2 = one * one;
+        const unsigned decision = one_stronger(o2[0] + o2[1], z2[0] + z2[1]);
+        hist = ((hist << 1) | decision) & 0xFFFF;
+        count += decision;
+
+        down = (down - 1) & 0xFF;
+        if (down == 0) {
+            sum = {zero, one};
+            tableIndex = ti;
+            ringIndex = ri;
+            history = static_cast<uint16_t>(hist);
+            ones = static_cast<uint8_t>(count);
+            down = static_cast<uint8_t>(sym_recovery_1200(history, ones, n_));
+        }
+    }
+    sum = {zero, one};
+    tableIndex = ti;
+    ringIndex = ri;
+    history = static_cast<uint16_t>(hist);
+    ones = static_cast<uint8_t>(count);
+    countdown = static_cast<uint8_t>(down);
+}
+
 void corr_sample(uint8_t b)
 {
-    const double x = (static_cast<int>(b) - 128) / 128.0;
-
-    channel_step(&zeroSin, x);
-    channel_step(&zeroCos, x);
-    channel_step(&oneSin, x);
-    channel_step(&oneCos, x);
-    if (++tableIndex == L)
-        tableIndex = 0;
-    if (++ringIndex == N)
-        ringIndex = 0;
-
-    if (history & oldestMask)
-        ones--;
-    history = static_cast<uint16_t>(history << 1);
-
-    const double d = magnitude(&oneSin, &oneCos) - magnitude(&zeroSin, &zeroCos);
-    if (d > 0) {
-        history |= 1;
-        ones++;
-    }
-
-    if (--countdown == 0)
-        countdown = static_cast<uint8_t>(sym_recovery_1200(history, ones, N));
+    corr_block(&b, 1);
 }
 
 uint16_t corr_history() { return history; }
@@ -157,7 +190,6 @@ void corr(const fsk_params *params, int32_t sampleRate)
         const int n = audio_read(&data);
         if (n == 0)
             std::exit(audio_ended() ? 0 : -1);
-        for (int i = 0; i < n; i++)
-            corr_sample(data[i]);
+        corr_block(data, n);
     }
 }

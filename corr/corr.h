@@ -28,8 +28,18 @@ struct fsk_params {
 // feed samples without a capture.
 int corr_setup(const fsk_params *params, int32_t sampleRate);
 
-// One sample b (0..255, 128 the zero line) through the correlators; at the
-// end of a symbol period it calls sym_recovery_1200.
+// Puts n samples (0..255, 128 the zero line) through the correlators, in
+// order; at the end of every symbol period it calls sym_recovery_1200.
+// Blocks of any length give the same decisions as one long block.
+void corr_block(const uint8_t *data, int n);
+
+// The per-sample decision from the squared magnitudes s*s + c*c of the
+// one tone and the zero tone (finite, non-negative): true when
+// sqrt(one) - sqrt(zero) > 0, strictly, the roots and their difference
+// rounded to double. Most pairs are decided without taking a root.
+bool corr_one_stronger(double one, double zero);
+
+// One sample through the correlators, as corr_block(&b, 1).
 void corr_sample(uint8_t b);
 
 // The per-sample decision history (bit 0 newest) and the number of set

@@ -1,0 +1,24 @@
+// Signals for the benchmarks and sweeps: bursts of control-channel slots
+// whose address codewords are all different, so a decoder's reports can be
+// matched to what was sent.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// System code of every slot.
+constexpr uint16_t BENCH_SYSTEM_CODE = 0x0509;
+
+// The address codeword of slot i (i < 2^20): an aloha, an acknowledgement
+// or a go to channel in turn, prefix and ident1 taken from i.
+uint64_t bench_address(uint32_t i);
+
+// Appends a burst: a preamble of 64 alternate bits (1 first), then slots
+// first .. first + slots - 1, each [system codeword][bench_address(i)].
+void bench_burst_bits(uint32_t first, uint32_t slots, std::vector<uint8_t> *bits);
+
+// Samples (full scale +-1) as unsigned 8-bit, 128 the zero line.
+std::vector<uint8_t> bench_u8(const std::vector<double> &x);
+
+// A burst of `slots` slots at 10800 samples per second with noise at ebn0
+// dB Eb/N0 (seed 1), as unsigned 8-bit samples.
+std::vector<uint8_t> bench_burst_samples(uint32_t slots, double ebn0);

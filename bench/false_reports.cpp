@@ -1,0 +1,149 @@
+// false_report_sweep: what the decoder reports on input that carries no
+// signal at all. Hours of samples (Gaussian noise, a faint hiss of about
+// half a step, or exact silence) go through the demodulator's per-sample
+// step in process, split over child processes; the codeword layer is
+// wrapped (linked with --wrap of mpt1327's symbol) to count the bits decided and the
+// sync matches, and this program's handlers count the verified codewords.
+// Prints the counts, per hour, beside the rate expected on random bits.
+//
+//   false_report_sweep noise|hiss|silence HOURS [JOBS]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench_signal.h"
+#include "corr.h"
+#include "modulator.h"
+#include "mpt1327.h"
+
+namespace {
+
+const fsk_params LINK = {1200, 1800, 1200, 2};
+constexpr int RATE = 10800;
+
+struct counts {
+    double seconds;
+    uint64_t bits;
+    uint64_t syncs;
+    uint64_t systems;
+    uint64_t addresses;
+};
+
+counts seen = {};
+
+// Standard deviation (full scale 1) of the noise of each kind.
+double kind_sigma(const char *kind)
+{
+    if (std::strcmp(kind, "noise") == 0)
+        return 0.25;
+    if (std::strcmp(kind, "hiss") == 0)
+        return 0.5 / 128.0;
+    return 0.0;
+}
+
+// The noise of modulator_silence has sigma^2 = L^2 R / (4 1200 Eb/N0).
+double ebn0_for(double sigma, double level)
+{
+    return 10.0 * std::log10(level * level * RATE / (4.0 * 1200.0 * sigma * sigma));
+}
+
+void run(double sigma, double seconds, uint64_t seed)
+{
+    modulator_params p = modulator_defaults();
+    p.noise = sigma > 0;
+    p.ebn0Db = sigma > 0 ? ebn0_for(sigma, p.level) : 0;
+    p.seed = seed;
+    modulator_state st;
+    modulator_init(&st, &p);
+    corr_setup(&LINK, RATE);
+    mpt1327_state = {};
+    std::vector<double> x;
+    for (double done = 0; done < seconds; done += 10) {
+        x.clear();
+        modulator_silence(&st, 10, &x);
+        for (uint8_t b : bench_u8(x))
+            corr_sample(b);
+    }
+    seen.seconds = seconds;
+}
+
+}  // namespace
+
+// The linker's names for mpt1327 (its C++ symbol) wrapped and real.
+extern "C" void __real__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state);
+
+// Every decided bit, and every entry into collecting an address codeword.
+extern "C" void __wrap__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state)
+{
+    const uint8_t framing = state->framing;
+    __real__Z7mpt1327hP11mpt1327_reg(bit, state);
+    seen.bits++;
+    if (framing == 0 && state->framing == 1)
+        seen.syncs++;
+}
+
+void mpt1327_setup() {}
+
+void on_system_codeword(uint16_t) { seen.systems++; }
+
+void on_address_codeword(const mpt1327_reg *) { seen.addresses++; }
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fputs("usage: false_report_sweep noise|hiss|silence HOURS [JOBS]\n", stderr);
+        return 2;
+    }
+    const double sigma = kind_sigma(argv[1]);
+    const double hours = std::atof(argv[2]);
+    const int jobs = argc > 3 ? std::atoi(argv[3]) : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    std::vector<int> pipes;
+    std::vector<pid_t> pids;
+    for (int j = 0; j < jobs; j++) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            run(sigma, hours * 3600.0 / jobs, 7000u + static_cast<uint64_t>(j));
+            _exit(write(fds[1], &seen, sizeof seen) == sizeof seen ? 0 : 1);
+        }
+        close(fds[1]);
+        pipes.push_back(fds[0]);
+        pids.push_back(pid);
+    }
+    counts total = {};
+    for (size_t j = 0; j < pipes.size(); j++) {
+        counts c = {};
+        if (read(pipes[j], &c, sizeof c) != sizeof c)
+            return 1;
+        close(pipes[j]);
+        waitpid(pids[j], nullptr, 0);
+        total.seconds += c.seconds;
+        total.bits += c.bits;
+        total.syncs += c.syncs;
+        total.systems += c.systems;
+        total.addresses += c.addresses;
+    }
+    const double h = total.seconds / 3600.0;
+    const double syncRate = total.bits / 32768.0 / h;
+    std::printf("input %s (sigma %.5f full scale), %.1f hours in %d processes\n", argv[1], sigma,
+                h, jobs);
+    std::printf("bits decided: %llu (%.1f per second)\n",
+                static_cast<unsigned long long>(total.bits), total.bits / total.seconds);
+    std::printf("sync matches: %llu (%.2f per hour; random bits: %.2f)\n",
+                static_cast<unsigned long long>(total.syncs), total.syncs / h, syncRate);
+    std::printf("system codewords reported: %llu (%.5f per hour; random bits: %.5f)\n",
+                static_cast<unsigned long long>(total.systems), total.systems / h,
+                syncRate / 65536.0);
+    std::printf("address codewords reported: %llu (%.5f per hour; random bits: %.5f)\n",
+                static_cast<unsigned long long>(total.addresses), total.addresses / h,
+                syncRate / 65536.0);
+    return 0;
+}

@@ -1,0 +1,254 @@
+// sensitivity_sweep: the share of address codewords reported against Eb/N0
+// (2 to 24 dB in 1 dB steps), in process: bursts of slots from the signal
+// generator's modulator are fed to the demodulator's per-sample step, and
+// handlers of this program's own match every verified address codeword to
+// the one sent. Every curve runs in a child process of its own, all at
+// once. Output: CSV, one line a point: curve, Eb/N0, codewords sent, sent
+// codewords reported, other codewords reported (false), and how many of
+// those were the slot's system codeword reported as an address codeword.
+//
+//   sensitivity_sweep [BURSTS]     BURSTS of 20 slots a point (default 100)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench_signal.h"
+#include "codeword.h"
+#include "corr.h"
+#include "corr_first.h"
+#include "modulator.h"
+#include "mpt1327.h"
+#include "wavein_stdin.h"
+#include "wavout.h"
+
+namespace {
+
+const fsk_params LINK = {1200, 1800, 1200, 2};
+constexpr uint32_t SLOTS = 20;     // slots a burst
+constexpr double GAP = 0.1;        // seconds without carrier after a burst
+constexpr double RANDOM = -1;      // phase: drawn afresh for every burst
+
+enum decoder { REAL, COPY_ROOT, COPY_ABS };
+
+struct curve {
+    const char *name;
+    decoder dec;
+    int rate;        // the decoder's samples per second
+    double phase;    // carrier phase at each burst's start, degrees, or RANDOM
+    double offset;   // Hz
+    double ppm;
+    int deemphUs;
+    int wavRate;     // 0: raw samples at rate; else a 16-bit WAV at this rate,
+                     // converted by the platform's WAV reader
+};
+
+const curve CURVES[] = {
+    {"mended", REAL, 10800, RANDOM, 0, 0, 0, 0},
+    {"mended_copy", COPY_ROOT, 10800, RANDOM, 0, 0, 0, 0},
+    {"phase0", REAL, 10800, 0, 0, 0, 0, 0},
+    {"phase22.5", REAL, 10800, 22.5, 0, 0, 0, 0},
+    {"phase45", REAL, 10800, 45, 0, 0, 0, 0},
+    {"phase67.5", REAL, 10800, 67.5, 0, 0, 0, 0},
+    {"phase90", REAL, 10800, 90, 0, 0, 0, 0},
+    {"offset+50", REAL, 10800, RANDOM, 50, 0, 0, 0},
+    {"offset-50", REAL, 10800, RANDOM, -50, 0, 0, 0},
+    {"clock+500", REAL, 10800, RANDOM, 0, 500, 0, 0},
+    {"clock-500", REAL, 10800, RANDOM, 0, -500, 0, 0},
+    {"deemph750", REAL, 10800, RANDOM, 0, 0, 750, 0},
+    {"wav48000", REAL, 10800, RANDOM, 0, 0, 0, 48000},
+    {"first11025", COPY_ABS, 11025, RANDOM, 0, 0, 0, 0},
+    {"abs10800", COPY_ABS, 10800, RANDOM, 0, 0, 0, 0},
+    {"abs10800_phase0", COPY_ABS, 10800, 0, 0, 0, 0, 0},
+    {"abs10800_phase45", COPY_ABS, 10800, 45, 0, 0, 0, 0},
+    {"abs10800_phase90", COPY_ABS, 10800, 90, 0, 0, 0, 0},
+    {"root11025", COPY_ROOT, 11025, RANDOM, 0, 0, 0, 0},
+};
+
+// What the handlers saw: sent address codewords (value: slot) and hits.
+std::unordered_map<uint64_t, uint32_t> sent;
+std::vector<uint8_t> seen;
+uint32_t reported = 0;
+uint32_t falseReports = 0;
+uint32_t falseSystem = 0;  // false reports that are the slot's system codeword
+uint64_t systemCw = 0;
+
+void (*feed)(uint8_t) = corr_sample;
+
+void decoder_setup(const curve &c)
+{
+    mpt1327_state = {};
+    if (c.dec == REAL) {
+        corr_setup(&LINK, c.rate);
+        feed = corr_sample;
+    } else {
+        first_setup(&LINK, c.rate, c.dec == COPY_ABS ? DETECT_ABS : DETECT_ROOT);
+        feed = first_sample;
+    }
+}
+
+// The modulated point: bursts, each followed by a gap and starting on a
+// whole table period (18 samples), so that a fixed start phase is the same
+// against the decoder's references in every burst.
+std::vector<double> point_signal(const curve &c, int rate, double ebn0, uint32_t bursts,
+                                 uint64_t seed)
+{
+    modulator_params p = modulator_defaults();
+    p.rate = rate;
+    p.ebn0Db = ebn0;
+    p.toneOffset = c.offset;
+    p.clockPpm = c.ppm;
+    p.deemphUs = c.deemphUs;
+    p.seed = seed;
+    modulator_state st;
+    modulator_init(&st, &p);
+    std::mt19937_64 phases(seed ^ 0x9E3779B97F4A7C15ull);
+    std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
+    std::vector<double> x;
+    std::vector<uint8_t> bits;
+    for (uint32_t b = 0; b < bursts; b++) {
+        st.t = static_cast<double>(st.k) / st.fsEff;  // the burst starts on a sample
+        st.phase = c.phase == RANDOM ? turn(phases) : c.phase / 360.0 * 6.283185307179586;
+        bits.clear();
+        bench_burst_bits(b * SLOTS, SLOTS, &bits);
+        modulator_bits(&st, bits.data(), bits.size(), &x);
+        modulator_silence(&st, GAP, &x);
+        while (st.k % 18 != 0)  // the next burst starts on a whole table period
+            modulator_silence(&st, 0.5 / st.fsEff, &x);
+    }
+    return x;
+}
+
+// The platform's WAV reader on a 16-bit WAV file of x: run in a child,
+// since the reader takes one stream per process. Feeds the decoder.
+void feed_through_wav(const std::vector<double> &x, int wavRate, int rate)
+{
+    char name[] = "/tmp/sensitivity.XXXXXX";
+    const int fd = mkstemp(name);
+    FILE *f = fdopen(fd, "wb+");
+    uint8_t h[WAVOUT_HEADER_BYTES];
+    wavout_header(wavRate, 16, x.size(), h);
+    std::fwrite(h, 1, sizeof h, f);
+    wavout_samples(f, x.data(), x.size(), 16);
+    std::fflush(f);
+    unlink(name);
+    lseek(fd, 0, SEEK_SET);
+    wavein_stdin_open(fd, static_cast<uint32_t>(rate));
+    uint8_t block[1080];
+    char cause[256];
+    int32_t n;
+    while ((n = wavein_stdin_fill(block, sizeof block, cause, sizeof cause)) > 0)
+        for (int32_t i = 0; i < n; i++)
+            feed(block[i]);
+    if (n < 0)
+        std::fprintf(stderr, "%s\n", cause);
+    std::fclose(f);
+}
+
+void run_point(const curve &c, double ebn0, uint32_t bursts, uint64_t seed)
+{
+    sent.clear();
+    for (uint32_t i = 0; i < bursts * SLOTS; i++)
+        sent[bench_address(i)] = i;
+    seen.assign(bursts * SLOTS, 0);
+    reported = 0;
+    falseReports = 0;
+    falseSystem = 0;
+    decoder_setup(c);
+    if (!c.wavRate) {
+        const std::vector<uint8_t> s = bench_u8(point_signal(c, c.rate, ebn0, bursts, seed));
+        for (uint8_t b : s)
+            feed(b);
+        return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        feed_through_wav(point_signal(c, c.wavRate, ebn0, bursts, seed), c.wavRate, c.rate);
+        const uint32_t r[3] = {reported, falseReports, falseSystem};
+        _exit(write(fds[1], r, sizeof r) == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    uint32_t r[3] = {0, 0, 0};
+    if (read(fds[0], r, sizeof r) != sizeof r)
+        std::fprintf(stderr, "%s: WAV child failed\n", c.name);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    reported = r[0];
+    falseReports = r[1];
+    falseSystem = r[2];
+}
+
+void run_curve(const curve &c, uint32_t bursts, FILE *out)
+{
+    for (int db = 2; db <= 24; db++) {
+        run_point(c, db, bursts, 1000u + static_cast<uint64_t>(db));
+        std::fprintf(out, "%s,%d,%u,%u,%u,%u\n", c.name, db, bursts * SLOTS, reported,
+                     falseReports, falseSystem);
+        std::fflush(out);
+    }
+}
+
+}  // namespace
+
+void mpt1327_setup() {}
+
+void on_system_codeword(uint16_t) {}
+
+void on_address_codeword(const mpt1327_reg *r)
+{
+    const uint64_t cw = static_cast<uint64_t>(r->w[0]) << 48 | static_cast<uint64_t>(r->w[1]) << 32 |
+                        static_cast<uint64_t>(r->w[2]) << 16 | r->w[3];
+    const auto it = sent.find(cw);
+    if (it == sent.end()) {
+        falseReports++;
+        falseSystem += cw == systemCw;
+    } else if (!seen[it->second]) {
+        seen[it->second] = 1;
+        reported++;
+    }
+}
+
+int main(int argc, char **argv)
+{
+    systemCw = codeword_system(BENCH_SYSTEM_CODE, MPT1327_SYNC);
+    const uint32_t bursts = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 100;
+    std::vector<int> pipes;
+    std::vector<pid_t> pids;
+    for (const curve &c : CURVES) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            FILE *out = fdopen(fds[1], "w");
+            run_curve(c, bursts, out);
+            std::fclose(out);
+            _exit(0);
+        }
+        close(fds[1]);
+        pipes.push_back(fds[0]);
+        pids.push_back(pid);
+    }
+    std::printf("curve,ebn0_db,sent,reported,false,false_system\n");
+    for (size_t i = 0; i < pipes.size(); i++) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipes[i], buf, sizeof buf)) > 0)
+            std::fwrite(buf, 1, static_cast<size_t>(n), stdout);
+        close(pipes[i]);
+        waitpid(pids[i], nullptr, 0);
+    }
+    return 0;
+}
