@@ -64,10 +64,11 @@ constexpr double ROOT_APART = 1.0 + 1.0 / (1ull << 40);
 // roots themselves.
 static inline unsigned one_stronger(double one, double zero)
 {
-    unsigned stronger = one > zero * ROOT_APART;
-    if (__builtin_expect(!stronger && one > zero, 0))
-        stronger = std::sqrt(one) - std::sqrt(zero) > 0;
-    return stronger;
+    const unsigned apart = one > zero * ROOT_APART;
+    const unsigned above = one > zero;
+    if (__builtin_expect(apart == above, 1))
+        return apart;
+    return std::sqrt(one) - std::sqrt(zero) > 0;
 }
 
 bool corr_one_stronger(double one, double zero)
