@@ -1,0 +1,152 @@
+// Fuzz target: the whole receive chain of one program (built once per
+// front end): the fuzzer's bytes as unsigned 8-bit samples through the
+// demodulator, the codeword layer and the front end's real handlers, with
+// the console sent to /dev/null.
+//
+// Input: byte 0 chooses the rate (10800 or 11025 samples per second),
+// bytes 1 and 2 the sizes of the blocks the samples are cut into (1 to 256
+// samples, alternately); the rest are the samples. The demodulator takes
+// one sample at a time, so block edges must change nothing: every input is
+// also fed whole, once more, and must give the same codewords.
+//
+// The handlers are reached through wrappers, which the link puts between
+// the codeword layer and the front end (-Wl,--wrap= on the handler names):
+// every codeword reported must pass the frame check, a system codeword must
+// carry a synchronisation pattern and its code, an address codeword must
+// be the 64 bits collected after one, and one bit may raise one event at
+// most.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "corr.h"
+#include "mpt1327.h"
+
+extern "C" {
+void __real__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state);
+void __real__Z18on_system_codewordt(uint16_t code);
+void __real__Z19on_address_codewordPK11mpt1327_reg(const mpt1327_reg *reg);
+}
+
+namespace {
+
+int eventsThisBit = 0;
+std::vector<uint64_t> *heard = nullptr;  // codewords of the current feed
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "receive chain check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+uint64_t bits_of(const mpt1327_reg *r)
+{
+    return uint64_t(r->w[0]) << 48 | uint64_t(r->w[1]) << 32 | uint64_t(r->w[2]) << 16 | r->w[3];
+}
+
+// Runs the front end's start-up once, in a scratch directory whose
+// "log.txt" is /dev/null, so the tracker's log stream goes nowhere.
+void start_front_end()
+{
+    if (!std::freopen("/dev/null", "w", stdout))
+        std::abort();
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelmora-fuzz-XXXXXX";
+    char *scratch = dir.data();
+    check(mkdtemp(scratch) != nullptr, "mkdtemp");
+    const std::string log = std::string(scratch) + "/log.txt";
+    check(symlink("/dev/null", log.c_str()) == 0, "symlink");
+    const int back = open(".", O_RDONLY | O_DIRECTORY);
+    check(back >= 0 && chdir(scratch) == 0, "chdir");
+    mpt1327_setup();
+    check(fchdir(back) == 0, "fchdir");
+    close(back);
+    unlink(log.c_str());
+    rmdir(scratch);
+}
+
+// Feeds the samples in blocks, as the capture ring hands them out.
+std::vector<uint64_t> feed(const uint8_t *s, size_t n, int32_t rate, size_t blockA, size_t blockB)
+{
+    static const fsk_params params = {1200, 1800, 1200, 2};
+    check(corr_setup(&params, rate) == 0, "corr_setup");
+    mpt1327_state = {};
+    std::vector<uint64_t> codewords;
+    heard = &codewords;
+    bool odd = false;
+    for (size_t at = 0; at < n;) {
+        const size_t block = odd ? blockB : blockA;
+        odd = !odd;
+        const size_t end = at + block < n ? at + block : n;
+        std::vector<uint8_t> copy(s + at, s + end);  // a block of its own size
+        for (uint8_t b : copy)
+            corr_sample(b);
+        at = end;
+    }
+    heard = nullptr;
+    return codewords;
+}
+
+}  // namespace
+
+extern "C" {
+
+void __wrap__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state)
+{
+    check(state == &mpt1327_state, "the demodulator feeds the program's register");
+    eventsThisBit = 0;
+    __real__Z7mpt1327hP11mpt1327_reg(bit, state);
+    check(eventsThisBit <= 1, "one bit raises one event at most");
+}
+
+void __wrap__Z18on_system_codewordt(uint16_t code)
+{
+    eventsThisBit++;
+    const mpt1327_reg *r = &mpt1327_state;
+    check(mpt1327_fcs(r) == 0, "a system codeword reported passes the frame check");
+    check(r->w[3] == MPT1327_SYNC || r->w[3] == MPT1327_SYNC_INV, "it ends in a sync pattern");
+    check(code == (r->w[0] & 0x7FFF), "its code is the codeword's");
+    if (heard)
+        heard->push_back(bits_of(r));
+    __real__Z18on_system_codewordt(code);
+}
+
+void __wrap__Z19on_address_codewordPK11mpt1327_reg(const mpt1327_reg *reg)
+{
+    eventsThisBit++;
+    check(reg == &mpt1327_state, "the program's register is reported");
+    check(mpt1327_fcs(reg) == 0, "an address codeword reported passes the frame check");
+    check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
+    if (heard)
+        heard->push_back(bits_of(reg));
+    __real__Z19on_address_codewordPK11mpt1327_reg(reg);
+}
+
+int LLVMFuzzerInitialize(int *, char ***)
+{
+    start_front_end();
+    return 0;
+}
+
+int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const int32_t rate = (bytes[0] & 1) ? 11025 : 10800;
+    const size_t blockA = size_t(bytes[1]) + 1;
+    const size_t blockB = size_t(bytes[2]) + 1;
+    const std::vector<uint64_t> cut = feed(bytes + 3, size - 3, rate, blockA, blockB);
+    const std::vector<uint64_t> whole = feed(bytes + 3, size - 3, rate, size, size);
+    check(cut == whole, "block edges change nothing");
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,92 @@
+// Durability of the tracker's log: a report on the console is already in
+// "log.txt", and a program killed with SIGKILL (no chance to flush
+// anything) leaves every line reported before, the last one whole.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "fresh.h"
+
+namespace {
+
+// The report line of a data call on channel chan.
+std::string call_line(int chan)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "-  GTC | Call type: data  | ( 32) From:1201 To:1305 | Ch:%3d Freq:",
+                  chan);
+    return text;
+}
+
+int lines_with(const std::vector<std::string> &lines, const std::string &text)
+{
+    int n = 0;
+    for (const std::string &line : lines)
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+TEST(Durability, KillAfterPacedReportsLosesNothing)
+{
+    const int K = 8;
+    temp_dir dir;
+    child_options o;
+    o.program = PELMORA_BIN;
+    o.dir = dir.path;
+    child ch = start_child(o);
+    std::string out;
+    for (int i = 1; i <= K; i++) {
+        // One call per piece of signal, fed only once the last is reported.
+        const int chan = 100 + i;
+        const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
+                                     std::to_string(chan) + "\n";
+        ASSERT_TRUE(feed(ch, generate(scenario)));
+        ASSERT_TRUE(read_until(ch, call_line(chan), &out)) << out;
+        // On the console, so already in the log.
+        EXPECT_EQ(lines_with(log_lines(dir.read("log.txt")), call_line(chan)), 1) << "report " << i;
+    }
+    kill(ch.pid, SIGKILL);
+    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
+
+    bool lastWhole = false;
+    const std::vector<std::string> logged = log_lines(dir.read("log.txt"), &lastWhole);
+    EXPECT_TRUE(lastWhole);
+    for (int i = 1; i <= K; i++)
+        EXPECT_EQ(lines_with(logged, call_line(100 + i)), 1) << "report " << i;
+}
+
+TEST(Durability, KillDuringFastDecodingLeavesWholeLines)
+{
+    // A long recording decoded as fast as the machine allows, killed while
+    // it reports (its reports fill more than a pipe holds, so it is still
+    // running): every line the console showed is in the log, in order, and
+    // the log ends with a whole line.
+    std::string scenario = "sys 0x0509\n";
+    for (int i = 0; i < 2000; i++)
+        scenario += "gtc data pfix=32 ident1=1305 ident2=1201 chan=" + std::to_string(i % 1000) + "\n";
+    temp_dir dir;
+    dir.write("signal", generate(scenario));
+    child_options o;
+    o.program = PELMORA_BIN;
+    o.dir = dir.path;
+    o.stdinFile = dir.path + "/signal";
+    child ch = start_child(o);
+    std::string out;
+    ASSERT_TRUE(read_until(ch, call_line(50), &out)) << out;
+    kill(ch.pid, SIGKILL);
+    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
+
+    bool lastWhole = false;
+    const std::vector<std::string> logged = log_lines(dir.read("log.txt"), &lastWhole);
+    EXPECT_TRUE(lastWhole);
+    const std::vector<std::string> shown = console_lines(out);
+    ASSERT_GE(logged.size(), shown.size());
+    EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + long(shown.size())), shown);
+    EXPECT_GE(lines_with(logged, "-  GTC |"), 51);
+}
+
+}  // namespace
