@@ -19,7 +19,7 @@ void mpt1327_setup() {}
 
 void on_system_codeword(uint16_t code)
 {
-    recorder_events.push_back({true, code, 0, static_cast<uint8_t>(mpt1327_state.w[3] & 1)});
+    recorder_events.push_back({true, code, 0});
 }
 
 void on_address_codeword(const mpt1327_reg *reg)
@@ -27,5 +27,5 @@ void on_address_codeword(const mpt1327_reg *reg)
     uint64_t cw = 0;
     for (int i = 0; i < 4; i++)
         cw = (cw << 16) | reg->w[i];
-    recorder_events.push_back({false, 0, cw, static_cast<uint8_t>(reg->w[3] & 1)});
+    recorder_events.push_back({false, 0, cw});
 }

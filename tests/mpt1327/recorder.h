@@ -10,7 +10,6 @@ struct recorded_event {
     bool system;       // true: system codeword; false: address codeword
     uint16_t code;     // system identity code
     uint64_t cw;       // address codeword as a 64-bit value, bit 0 first
-    uint8_t lastBit;   // register bit 63 when the event was raised
 };
 
 extern std::vector<recorded_event> recorder_events;
