@@ -99,8 +99,12 @@ int audio_read(uint8_t **data)
         iLentHdr = -1;
     }
     WAVEHDR *h = &WaveInHdr[iCurrInHdr];
-    while (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
-        Sleep(100);
+    if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+        // Everything reported so far is shown while the program waits.
+        std::fflush(stdout);
+        while (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
+            Sleep(100);
+    }
     waveInUnprepareHeader(hWaveIn, h, sizeof(WAVEHDR));
     const int n = int(h->dwBytesRecorded);
     *data = reinterpret_cast<uint8_t *>(h->lpData);

@@ -12,158 +12,107 @@
 //
 // Every partial result is rounded to double in the order written (the
 // module is built without multiply-add contraction), so the decisions are
-// the same on every compiler and processor.
+// the same on every compiler and processor. The block loop itself is in
+// corr_loop.h; where the processor has AVX, its AVX build (corr_avx.cpp)
+// is used.
 #include "corr.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "audio.h"
+#include "corr_loop.h"
 #include "mpt1327.h"
-#include "sym_recovery.h"
+
+corr_loop_state corr_state = {};
+
+#if defined(CORR_HAVE_AVX)
+void corr_block_avx(const uint8_t *data, int n);
+#endif
 
 namespace {
 
-// The four correlation channels as two pairs of lanes, (sine, cosine) of
-// the zero tone (1800 Hz) and of the one tone (1200 Hz). The lanes are
-// computed side by side with the same IEEE operations, in the same order,
-// as one channel at a time would be.
-typedef double lanes __attribute__((vector_size(16)));
-struct channels {
-    lanes zero;  // sine, cosine of the zero tone
-    lanes one;   // sine, cosine of the one tone
-};
-
-channels *table = nullptr;  // references, L rows
-channels *ring = nullptr;   // last N products of sample and reference
-channels sum;               // running sums of the rings
-double level[256];          // sample value b as (b - 128) / 128
-
-int32_t N = 9;              // samples per symbol
-int32_t L = 18;             // reference table length
-int32_t tableIndex = 0;     // 0 .. L - 1
-int32_t ringIndex = 0;      // tableIndex % N, kept alongside
-uint16_t history = 0;       // per-sample decisions, bit 0 newest
-uint16_t oldestMask = 0x100;
-uint8_t ones = 0;           // set decisions among the last N
-uint8_t countdown = 9;      // samples to the next symbol decision
-
 constexpr double TWO_PI = 6.283185307179586;
 
-// Just above 1 + 2^-40: when one squared magnitude exceeds the other by
-// this factor, their square roots differ by far more than their rounding.
-constexpr double ROOT_APART = 1.0 + 1.0 / (1ull << 40);
+int corrAvx = 0;  // 1: corr_block runs the AVX build of the loop
+
+int corr_avx_available()
+{
+#if defined(CORR_HAVE_AVX)
+    return __builtin_cpu_supports("avx") ? 1 : 0;
+#else
+    return 0;
+#endif
+}
 
 }  // namespace
 
-// sqrt(one) - sqrt(zero) > 0 holds for finite non-negative doubles exactly
-// when sqrt(one) > sqrt(zero), and that follows from one > zero * ROOT_APART
-// without taking a root; only the rare pair closer than that needs the
-// roots themselves.
-static inline unsigned one_stronger(double one, double zero)
-{
-    const unsigned apart = one > zero * ROOT_APART;
-    const unsigned above = one > zero;
-    if (__builtin_expect(apart == above, 1))
-        return apart;
-    return std::sqrt(one) - std::sqrt(zero) > 0;
-}
-
 bool corr_one_stronger(double one, double zero)
 {
-    return one_stronger(one, zero) != 0;
+    return corr_stronger(one, zero) != 0;
 }
 
 int corr_setup(const fsk_params *params, int32_t sampleRate)
 {
-    tableIndex = 0;
-    ringIndex = 0;
-    history = 0;
-    ones = 0;
-    N = sampleRate / params->baudRate;
-    L = N * params->tablePeriods;
-
-    delete[] table;
-    delete[] ring;
-    table = new (std::nothrow) channels[L];
-    ring = new (std::nothrow) channels[N];
-    if (!table || !ring)
+    corr_loop_state *st = &corr_state;
+    const int32_t N = sampleRate / params->baudRate;
+    if (N < 4 || N > 16 || params->tablePeriods < 1)
         return -1;
-    const lanes zeros = {0.0, 0.0};
+    st->N = N;
+    st->L = N * params->tablePeriods;
+    st->tableIndex = 0;
+    st->history = 0;
+    st->ones = 0;
+    st->countdown = static_cast<uint8_t>(N);
+    st->oldestMask = static_cast<uint16_t>(1u << (N - 1));
+    st->productsAt = 0;
+
+    delete[] st->table;
+    delete[] st->products;
+    st->table = new (std::nothrow) corr_row[st->L + CORR_CHUNK - 1];
+    st->products = new (std::nothrow) corr_row[CORR_KEPT + N + CORR_CHUNK];
+    if (!st->table || !st->products)
+        return -1;
     for (int32_t k = 0; k < N; k++)
-        ring[k] = {zeros, zeros};
-    sum = {zeros, zeros};
+        st->products[k] = corr_row{};
+    st->sum = corr_row{};
     for (int b = 0; b < 256; b++)
-        level[b] = (b - 128) / 128.0;
+        st->level[b] = (b - 128) / 128.0;
 
     const double zeroCycles = static_cast<double>(params->zeroFreq) / params->baudRate;
     const double oneCycles = static_cast<double>(params->oneFreq) / params->baudRate;
-    for (int32_t i = 0; i < L; i++) {
+    for (int32_t i = 0; i < st->L; i++) {
         const double at = static_cast<double>(i) / N;
         const double zeroPhase = TWO_PI * zeroCycles * at;
         const double onePhase = TWO_PI * oneCycles * at;
-        table[i].zero = lanes{std::sin(zeroPhase), std::cos(zeroPhase)};
-        table[i].one = lanes{std::sin(onePhase), std::cos(onePhase)};
+        st->table[i] = corr_row{{std::sin(zeroPhase), std::cos(zeroPhase), std::sin(onePhase),
+                                 std::cos(onePhase)}};
     }
+    for (int32_t i = st->L; i < st->L + CORR_CHUNK - 1; i++)
+        st->table[i] = st->table[i % st->L];
 
-    countdown = static_cast<uint8_t>(N);
-    oldestMask = static_cast<uint16_t>(1u << (N - 1));
+    corrAvx = corr_avx_available();
+    return 0;
+}
+
+int corr_use_avx(int on)
+{
+    if (on && !corr_avx_available())
+        return -1;
+    corrAvx = on ? 1 : 0;
     return 0;
 }
 
 void corr_block(const uint8_t *data, int n)
 {
-    // The state lives in locals for the block, so that it stays in
-    // registers; it is written back before every symbol decision, which
-    // may call into the codeword layer, and at the end.
-    lanes zero = sum.zero, one = sum.one;
-    int32_t ti = tableIndex, ri = ringIndex;
-    unsigned hist = history, count = ones, down = countdown;
-    const unsigned oldest = oldestMask;
-    const int32_t n_ = N, l_ = L;
-    const channels *const tab = table;
-    channels *const rng = ring;
-
-    for (int i = 0; i < n; i++) {
-        const double x = level[data[i]];
-        const lanes xx = {x, x};
-        const channels *t = &tab[ti];
-        channels *r = &rng[ri];
-        zero -= r->zero;
-        r->zero = t->zero * xx;
-        zero += r->zero;
-        one -= r->one;
-        r->one = t->one * xx;
-        one += r->one;
-        if (++ti == l_)
-            ti = 0;
-        if (++ri == n_)
-            ri = 0;
-
-        count -= (hist & oldest) != 0;  // the oldest decision leaves the window
-        const lanes z2 = zero * zero, o2 = one * one;
-        const unsigned decision = one_stronger(o2[0] + o2[1], z2[0] + z2[1]);
-        hist = ((hist << 1) | decision) & 0xFFFF;
-        count += decision;
-
-        down = (down - 1) & 0xFF;
-        if (down == 0) {
-            sum = {zero, one};
-            tableIndex = ti;
-            ringIndex = ri;
-            history = static_cast<uint16_t>(hist);
-            ones = static_cast<uint8_t>(count);
-            down = static_cast<uint8_t>(sym_recovery_1200(history, ones, n_));
-        }
+#if defined(CORR_HAVE_AVX)
+    if (corrAvx) {
+        corr_block_avx(data, n);
+        return;
     }
-    sum = {zero, one};
-    tableIndex = ti;
-    ringIndex = ri;
-    history = static_cast<uint16_t>(hist);
-    ones = static_cast<uint8_t>(count);
-    countdown = static_cast<uint8_t>(down);
+#endif
+    corr_loop(&corr_state, data, n);
 }
 
 void corr_sample(uint8_t b)
@@ -171,8 +120,8 @@ void corr_sample(uint8_t b)
     corr_block(&b, 1);
 }
 
-uint16_t corr_history() { return history; }
-uint8_t corr_ones() { return ones; }
+uint16_t corr_history() { return corr_state.history; }
+uint8_t corr_ones() { return corr_state.ones; }
 
 void corr(const fsk_params *params, int32_t sampleRate)
 {

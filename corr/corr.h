@@ -23,10 +23,17 @@ struct fsk_params {
 [[noreturn]] void corr(const fsk_params *params, int32_t sampleRate);
 
 // Resets the demodulator state and builds the reference tables for params
-// at sampleRate (N = sampleRate / baudRate, between 4 and 16). Returns 0, or
-// -1 when the tables cannot be allocated. corr calls it; tests call it to
-// feed samples without a capture.
+// at sampleRate. Returns 0, or -1 when N = sampleRate / baudRate is not
+// between 4 and 16 or the tables cannot be allocated. corr calls it; tests
+// call it to feed samples without a capture. It chooses the AVX build of
+// the block loop when the processor has it.
 int corr_setup(const fsk_params *params, int32_t sampleRate);
+
+// Chooses the build of the block loop after corr_setup: on 1 for AVX, 0
+// for the baseline one. Both decide alike; tests and benchmarks compare
+// them. Returns 0, or -1 (nothing changed) when AVX is asked for and the
+// processor or this build lacks it.
+int corr_use_avx(int on);
 
 // Puts n samples (0..255, 128 the zero line) through the correlators, in
 // order; at the end of every symbol period it calls sym_recovery_1200.

@@ -30,9 +30,7 @@ uint16_t mpt1327_fcs(const mpt1327_reg *reg)
             b ^= 1;
         if (i <= 62) {
             const unsigned f = ((remainder >> 14) & 1) ^ b;
-            remainder = (remainder << 1) & 0x7FFF;
-            if (f)
-                remainder ^= 0x6815;
+            remainder = ((remainder << 1) & 0x7FFF) ^ (0x6815 & (0u - f));
         }
     }
     return static_cast<uint16_t>((parity << 15) | remainder);

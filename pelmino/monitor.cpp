@@ -2,8 +2,8 @@
 // "pelmino.ini", three built-in network names, and terse report pieces
 // written straight to the console as each codeword is decoded. Channels,
 // prefixes and idents are shown in hexadecimal, frequencies with six
-// decimals. The console is flushed after every report, so each one reaches
-// the terminal (or a pipe) at once.
+// decimals. The console is flushed after each network name; the rest of a
+// report is shown at the latest when the program next waits for sound.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -126,5 +126,4 @@ void on_address_codeword(const mpt1327_reg *r)
             std::printf("\n");
         }
     }
-    std::fflush(stdout);
 }

@@ -2,7 +2,9 @@
 //
 // A transient line leaves the cursor at its start, so whatever is written
 // next overwrites it. The log is flushed after every call, so a line is in
-// the file when the call returns, whatever happens to the process after.
+// the file when the call returns, whatever happens to the process after;
+// the console is flushed when the program waits for sound, so a line seen
+// there is already in the log.
 // A log that cannot be opened or written is reported once, naming the file
 // and the reason, and the tracker goes on reporting on the console.
 #include "pprint.h"
@@ -71,5 +73,4 @@ void pprint(const char *text)
     errno = 0;
     if (logStream && std::fflush(logStream) != 0)
         log_stopped(errno ? errno : EIO);
-    std::fflush(stdout);
 }

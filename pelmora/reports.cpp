@@ -47,7 +47,6 @@ void compose_start() { ptextLength = 0; ptext[0] = 0; }
 void bell()
 {
     std::putchar(7);
-    std::fflush(stdout);
 }
 
 void report_gtc(const mpt1327_reg *r)
@@ -88,13 +87,11 @@ void report_misc(const mpt1327_reg *r)
     case 1:
         std::printf("- MAINT |      Call maintenance      |   (This Ch: %d Freq: %.4f MHz\n)",
                     static_cast<int>(chan), pelmora_freq(chan));
-        std::fflush(stdout);
         break;
     case 3:
         bell();
         std::printf("- MOVE |     GO TO CONTROL CHANNEL!     |      ->     Ch:%3d Freq:%.4f MHz\n",
                     static_cast<int>(chan), pelmora_freq(chan));
-        std::fflush(stdout);
         break;
     default:
         break;

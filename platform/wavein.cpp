@@ -2,7 +2,15 @@
 // thread, the error texts, Sleep and GetVersion. The sources themselves
 // (standard input, ALSA) live in wavein_stdin.cpp and wavein_alsa.cpp.
 //
-// The device record and its condition variable are allocated once and
+// The hand-over costs little beside the samples: when a recording is read
+// (standard input), the capture thread waits until WAVEIN_STDIN_BATCH
+// blocks are queued, or the program waits for one, and then fills the
+// whole queue; it wakes a waiting program only when it has filled the
+// queue or the next block's samples have not all arrived yet. A live pipe
+// is thus handed out block by block as its samples come, a file in runs
+// of blocks with few thread switches.
+//
+// The device record and its condition variables are allocated once and
 // never freed, and the capture thread is detached: the programs end with
 // exit() at any moment while the thread may be waiting or filling a block,
 // so nothing it uses may be destroyed by static destructors. The one
@@ -33,20 +41,26 @@ enum wavein_source {
 #endif
 };
 
-// The open device. Every field but source is guarded by waveinLock.
+// The open device. Every field but source and batch is guarded by
+// waveinLock.
 struct wavein_device {
-    std::condition_variable wake;  // a block was queued or completed
-    WAVEHDR *head = nullptr;       // queued blocks, filled from the head
+    std::condition_variable toCapture;   // blocks were queued, or the program waits
+    std::condition_variable toProgram;   // a block was completed
+    WAVEHDR *head = nullptr;             // queued blocks, filled from the head
     WAVEHDR *tail = nullptr;
-    uint32_t pending = 0;          // done blocks not yet unprepared
+    uint32_t queued = 0;                 // blocks in the queue
+    uint32_t pending = 0;                // done blocks not yet unprepared
+    bool programWaits = false;           // a Sleep waits for a done block
     MMRESULT stop = MMSYSERR_NOERROR;
     bool started = false;
     wavein_source source = WAVEIN_SOURCE_TEST;
+    uint32_t batch = 1;                  // queued blocks that start a fill
 };
 
 namespace {
 
 constexpr uint32_t WAVEIN_TEXT = 256;
+constexpr uint32_t WAVEIN_STDIN_BATCH = 8;
 constexpr DWORD WAVEIN_VERSION = 0x1DB10106;  // 6.1, build 7601, NT family
 
 std::mutex waveinLock;
@@ -150,22 +164,35 @@ uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *ca
     return n > 0 ? uint32_t(n) : 0;
 }
 
+// 1 when the source can fill a block of cap bytes at once, without
+// waiting for its input; 0 when it may have to wait (and for the live and
+// test sources, which are always handed over block by block).
+int wavein_ready(const wavein_device *d, uint32_t cap)
+{
+    return d->source == WAVEIN_SOURCE_STDIN ? wavein_stdin_ready(cap) : 0;
+}
+
 // The capture thread: fills the queued blocks in order, for ever. Once the
 // input has stopped, every block is completed at once with 0 bytes.
 void wavein_capture(wavein_device *d)
 {
     char cause[WAVEIN_TEXT] = "";
+    bool through = false;  // filling the queue through, not waiting for a batch
     for (;;) {
         WAVEHDR *h;
         MMRESULT why;
         {
             std::unique_lock<std::mutex> lock(waveinLock);
-            d->wake.wait(lock, [d] { return d->head != nullptr; });
+            d->toCapture.wait(lock, [d, through] {
+                return d->head && (through || d->queued >= d->batch || d->programWaits);
+            });
             h = d->head;
             why = d->stop;
         }
         const uint32_t n = why == MMSYSERR_NOERROR ? wavein_fill(d, h, &why, cause) : 0;
         h->dwBytesRecorded = n;
+        bool waits;
+        uint32_t nextCap = 0;
         {
             std::lock_guard<std::mutex> lock(waveinLock);
             if (n == 0 && d->stop == MMSYSERR_NOERROR) {
@@ -175,10 +202,16 @@ void wavein_capture(wavein_device *d)
             d->head = h->lpNext;
             if (!d->head)
                 d->tail = nullptr;
+            d->queued--;
             d->pending++;
             h->dwFlags.store(WHDR_PREPARED | WHDR_DONE, std::memory_order_release);
+            waits = d->programWaits;
+            through = d->head != nullptr;
+            if (through)
+                nextCap = d->head->dwBufferLength;
         }
-        d->wake.notify_all();
+        if (waits && (!through || !wavein_ready(d, nextCap)))
+            d->toProgram.notify_all();
     }
 }
 
@@ -260,6 +293,7 @@ MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,
     if (!d)
         return MMSYSERR_NOMEM;
     d->source = source;
+    d->batch = source == WAVEIN_SOURCE_STDIN ? WAVEIN_STDIN_BATCH : 1;
     waveinDev = d;
     *phwi = d;
     return MMSYSERR_NOERROR;
@@ -309,6 +343,7 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
         return WAVERR_UNPREPARED;
     pwh->dwFlags.store(WHDR_PREPARED | WHDR_INQUEUE, std::memory_order_relaxed);
     pwh->lpNext = nullptr;
+    bool enough;
     {
         std::lock_guard<std::mutex> lock(waveinLock);
         if (hwi->tail)
@@ -316,8 +351,11 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
         else
             hwi->head = pwh;
         hwi->tail = pwh;
+        hwi->queued++;
+        enough = hwi->queued >= hwi->batch;
     }
-    hwi->wake.notify_all();
+    if (enough)
+        hwi->toCapture.notify_all();
     return MMSYSERR_NOERROR;
 }
 
@@ -373,7 +411,13 @@ void Sleep(DWORD dwMilliseconds)
         return;
     }
     std::unique_lock<std::mutex> lock(waveinLock);
-    d->wake.wait_for(lock, wait, [d] { return d->pending > 0; });
+    if (d->pending > 0)
+        return;
+    d->programWaits = true;
+    if (d->head)
+        d->toCapture.notify_all();  // it may be waiting for a batch
+    d->toProgram.wait_for(lock, wait, [d] { return d->pending > 0; });
+    d->programWaits = false;
 }
 
 DWORD GetVersion()

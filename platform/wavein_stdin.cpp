@@ -13,6 +13,7 @@
 #include "wavein_stdin.h"
 
 #include <soxr.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ uint32_t stdinHeadPos = 0;
 
 wav_format stdinFormat;
 uint64_t stdinDataLeft = 0;       // bytes of the data chunk not yet read
-uint8_t stdinRaw[STDIN_RAW_CAP];  // data bytes read, stdinRawPos .. stdinRawLen unused
+uint8_t stdinRaw[STDIN_RAW_CAP];  // bytes read; stdinRawPos .. stdinRawLen not yet used
 uint32_t stdinRawPos = 0;
 uint32_t stdinRawLen = 0;
 soxr_t stdinSrc = nullptr;        // null: the rate is the requested one
@@ -207,19 +208,41 @@ int stdin_start(char *cause, uint32_t cch)
     return stdin_wav_header(cause, cch);
 }
 
+// Raw samples are read in pieces of up to STDIN_RAW_CAP bytes (as many as
+// one read gives) and handed out from stdinRaw, so that a file takes few
+// reads; the block is still filled whole unless the stream ends.
 int32_t stdin_raw_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 {
     uint32_t got = 0;
     while (got < cap && stdinHeadPos < stdinHeadLen)
         dst[got++] = stdinHead[stdinHeadPos++];
-    if (got < cap && !stdinEof) {
-        const long r = stdin_read_full(dst + got, cap - got);
+    while (got < cap) {
+        if (stdinRawPos < stdinRawLen) {
+            uint32_t n = stdinRawLen - stdinRawPos;
+            if (n > cap - got)
+                n = cap - got;
+            std::memcpy(dst + got, stdinRaw + stdinRawPos, n);
+            stdinRawPos += n;
+            got += n;
+            continue;
+        }
+        if (stdinEof)
+            break;
+        const long r = stdin_read_some(stdinRaw, STDIN_RAW_CAP);
         if (r < 0)
             return stdin_read_error(cause, cch);
-        stdinEof = uint32_t(r) < cap - got;
-        got += uint32_t(r);
+        stdinEof = r == 0;
+        stdinRawPos = 0;
+        stdinRawLen = uint32_t(r);
     }
     return int32_t(got);
+}
+
+// Bytes the stream holds now, ready to be read without waiting.
+uint64_t stdin_waiting_bytes()
+{
+    int n = 0;
+    return ioctl(stdinFd, FIONREAD, &n) == 0 && n > 0 ? uint64_t(n) : 0;
 }
 
 // The next whole frames of the data chunk as mono, at most STDIN_FRAMES:
@@ -318,6 +341,28 @@ void wavein_stdin_open(int fd, uint32_t rate)
 {
     stdinFd = fd;
     stdinRate = rate;
+}
+
+int wavein_stdin_ready(uint32_t cap)
+{
+    switch (stdinMode) {
+    case STDIN_START:
+        return 0;
+    case STDIN_RAW: {
+        const uint64_t held = (stdinHeadLen - stdinHeadPos) + (stdinRawLen - stdinRawPos);
+        return stdinEof || held >= cap || held + stdin_waiting_bytes() >= cap ? 1 : 0;
+    }
+    case STDIN_WAV:
+        break;
+    }
+    const uint32_t out = stdinOutLen - stdinOutPos;
+    if (stdinDone || stdinEof || out >= cap)
+        return 1;
+    // The data bytes the rest of the block takes, at the file's rate.
+    const uint64_t need = (uint64_t(cap - out) * stdinFormat.rate + stdinRate - 1) / stdinRate *
+                          stdinFormat.frameBytes;
+    const uint64_t held = stdinRawLen - stdinRawPos;
+    return held >= need || held + stdin_waiting_bytes() >= need ? 1 : 0;
 }
 
 int32_t wavein_stdin_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)

@@ -16,3 +16,9 @@ void wavein_stdin_open(int fd, uint32_t rate);
 // -1 on a read error or a WAV that cannot be read, with the cause's text
 // in cause[0 .. cch). Blocks while a pipe has no data yet.
 int32_t wavein_stdin_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch);
+
+// 1 when a fill of cap bytes would not wait for input: the samples are
+// read already, the stream holds them, or it has ended. 0 when it may
+// wait (also before the first fill). An estimate for a converted WAV
+// stream; used only to decide when to wake the program.
+int wavein_stdin_ready(uint32_t cap);

@@ -85,6 +85,8 @@ int ring_drain(void *arg)
             return 3;
         shortSeen = n < params.blockSize;
         std::fwrite(data, 1, size_t(n), stdout);
+        if (run->flush)
+            std::fflush(stdout);
     }
     return 0;
 }

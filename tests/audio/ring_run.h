@@ -27,6 +27,7 @@ wavein_test_device ring_good_device(uint32_t count);
 struct drain_run {
     int32_t rate;
     int maxBlocks;  // blocks to read at most, 0 until the input ends
+    int flush;      // 1: flush standard output after every block
 };
 
 // A program reading the real device (standard input or ALSA): writes every

@@ -40,7 +40,7 @@ TEST_P(AlsaFilePlugin, DeliversTheInputFileInOrder)
                                                           "  file \"/dev/null\"\n  infile \"" + infile +
                                                               "\"\n  format \"raw\"\n}\n");
     alsaConfigPath = alsa_conf_search_path(conf);
-    drain_run run = {c.rate, c.blocks};
+    drain_run run = {c.rate, c.blocks, 0};
     const child_result r = child_run(alsa_child, &run, CHILD_DEVNULL, "");
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.out.size(), size_t(c.rate / 10 * c.blocks));
@@ -55,7 +55,7 @@ TEST(AlsaNoDevice, TheTrackerFindsNoRecordingDevice)
 {
     const std::string conf = child_temp_file("none.conf", "pcm.!default \"pelmora_no_such_pcm\"\n");
     alsaConfigPath = alsa_conf_search_path(conf);
-    drain_run run = {11025, 1};
+    drain_run run = {11025, 1, 0};
     const child_result r = child_run(alsa_child, &run, CHILD_DEVNULL, "");
     unlink(conf.c_str());
     EXPECT_EQ(r.status, 255);

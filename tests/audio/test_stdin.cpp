@@ -2,7 +2,13 @@
 // readable format, conversion of the rate, unreadable streams.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +40,7 @@ TEST_P(RawStdin, GivesExactlyItsSamplesThenEnds)
 {
     const raw_case &c = GetParam();
     const std::string input = stdin_pattern(c.length);
-    drain_run run = {c.rate, 0};
+    drain_run run = {c.rate, 0, 0};
     const child_result r = child_run(ring_drain, &run, c.how, input);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.size(), input.size());
@@ -90,7 +96,7 @@ class WavStdin : public ::testing::TestWithParam<wav_case> {};
 TEST_P(WavStdin, AtTheRequestedRateGivesExactlyItsSamples)
 {
     const std::string v = stdin_pattern(1080 * 2 + 333);
-    drain_run run = {10800, 0};
+    drain_run run = {10800, 0, 0};
     for (child_stdin how : {CHILD_FILE, CHILD_PIPE}) {
         const child_result r = child_run(ring_drain, &run, how, GetParam().encode(v));
         EXPECT_EQ(r.status, 0) << how;
@@ -206,7 +212,7 @@ double tone_amplitude(const std::string &y, size_t from, size_t to, double f, do
 TEST_P(ToneStdin, IsTheSameToneAtTheRequestedRate)
 {
     const tone_case &c = GetParam();
-    drain_run run = {c.outRate, 0};
+    drain_run run = {c.outRate, 0, 0};
     const child_result r = child_run(ring_drain, &run, CHILD_PIPE, tone_wav(c, 1.5));
     ASSERT_EQ(r.status, 0);
     EXPECT_NEAR(double(r.out.size()), 1.5 * c.outRate, 3.0);
@@ -239,7 +245,7 @@ class BadWavStdin : public ::testing::TestWithParam<bad_case> {};
 
 TEST_P(BadWavStdin, FailsSayingWhy)
 {
-    drain_run run = {10800, 0};
+    drain_run run = {10800, 0, 0};
     for (child_stdin how : {CHILD_FILE, CHILD_PIPE}) {
         const child_result r = child_run(ring_drain, &run, how, GetParam().bytes);
         EXPECT_EQ(r.status, 255) << how;
@@ -283,9 +289,67 @@ INSTANTIATE_TEST_SUITE_P(
                  "sample rate 5 cannot be converted to 10800"}),
     [](const ::testing::TestParamInfo<bad_case> &i) { return std::string(i.param.name); });
 
+// A live pipe (a receiver's audio through a converter): every block is
+// handed out as soon as its samples have come, never held back to make up
+// a run of blocks, though a file is read in runs.
+TEST(PacedStdin, EachBlockIsHandedOutAsItsSamplesCome)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
+        drain_run run = {10800, 0, 1};
+        _exit(ring_drain(&run) & 0xFF);
+    }
+    close(in[0]);
+    close(out[1]);
+    struct reap {
+        pid_t pid;
+        ~reap()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } guard{pid};
+
+    const int blocks = 25;  // more than the ring holds, and than a run
+    const std::string input = stdin_pattern(1080 * blocks);
+    std::string got;
+    char buf[4096];
+    for (int k = 0; k < blocks; k++) {
+        ASSERT_EQ(write(in[1], input.data() + 1080 * k, 1080), 1080);
+        // This block's samples come back before any more are written.
+        while (got.size() < size_t(1080 * (k + 1))) {
+            pollfd p = {out[0], POLLIN, 0};
+            ASSERT_GT(poll(&p, 1, 10000), 0) << "block " << k << " held back";
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            ASSERT_GT(n, 0) << "block " << k;
+            got.append(buf, size_t(n));
+        }
+    }
+    close(in[1]);
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    close(out[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    guard.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(got == input);
+}
+
 TEST(StdinReadError, FailsNamingTheCause)
 {
-    drain_run run = {10800, 0};
+    drain_run run = {10800, 0, 0};
     const child_result r = child_run(ring_drain, &run, CHILD_UNREADABLE, "samples");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Sound input failed: reading standard input: Bad file descriptor");

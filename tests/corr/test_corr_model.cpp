@@ -1,0 +1,174 @@
+// The block demodulator against the demodulator as plainly stated: four
+// channels, each with its reference table, a ring of the last N products
+// and a running sum; each sample's decision from the difference of the
+// two tones' roots; the window count kept sample by sample; a symbol
+// decision when the countdown runs out. Both builds of the block loop
+// (baseline and, where the processor has it, AVX) must give the same bits
+// at the same samples, for blocks of any length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bit_spy.h"
+#include "corr.h"
+#include "modulated.h"
+#include "sym_recovery.h"
+
+namespace {
+
+const fsk_params LINK = {1200, 1800, 1200, 2};
+
+struct plain_demod {
+    int32_t N = 0, L = 0, tableIndex = 0;
+    std::vector<double> table[4], ring[4];  // zero sine, zero cosine, one sine, one cosine
+    double sum[4] = {0, 0, 0, 0};
+    uint16_t history = 0, oldestMask = 0;
+    uint8_t ones = 0, countdown = 0;
+
+    explicit plain_demod(int32_t rate)
+    {
+        N = rate / LINK.baudRate;
+        L = N * LINK.tablePeriods;
+        const double cycles[2] = {double(LINK.zeroFreq) / LINK.baudRate,
+                                  double(LINK.oneFreq) / LINK.baudRate};
+        for (int c = 0; c < 4; c++) {
+            ring[c].assign(N, 0.0);
+            for (int32_t i = 0; i < L; i++) {
+                const double phase = 6.283185307179586 * cycles[c / 2] * (double(i) / N);
+                table[c].push_back(c % 2 ? std::cos(phase) : std::sin(phase));
+            }
+        }
+        oldestMask = static_cast<uint16_t>(1u << (N - 1));
+        countdown = static_cast<uint8_t>(N);
+    }
+
+    void sample(uint8_t b)
+    {
+        const double x = (b - 128) / 128.0;
+        const int32_t k = tableIndex % N;
+        for (int c = 0; c < 4; c++) {
+            sum[c] = sum[c] - ring[c][k];
+            ring[c][k] = table[c][tableIndex] * x;
+            sum[c] = sum[c] + ring[c][k];
+        }
+        tableIndex = (tableIndex + 1) % L;
+        if (history & oldestMask)
+            ones--;
+        history = static_cast<uint16_t>(history << 1);
+        const double zero = sum[0] * sum[0] + sum[1] * sum[1];
+        const double one = sum[2] * sum[2] + sum[3] * sum[3];
+        if (std::sqrt(one) - std::sqrt(zero) > 0) {
+            history |= 1;
+            ones++;
+        }
+        if (--countdown == 0)
+            countdown = static_cast<uint8_t>(sym_recovery_1200(history, ones, N));
+    }
+};
+
+// What a run left: the bits in order, and the history and window count
+// after every block.
+struct run_result {
+    std::vector<int> bits;
+    std::vector<uint32_t> states;
+};
+
+run_result run_plain(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate)
+{
+    spy_bits.clear();
+    plain_demod d(rate);
+    run_result r;
+    size_t at = 0;
+    for (size_t n : blocks) {
+        for (size_t i = 0; i < n; i++)
+            d.sample(s[at + i]);
+        at += n;
+        r.states.push_back(uint32_t(d.history) << 8 | d.ones);
+    }
+    r.bits = spy_bits;
+    return r;
+}
+
+run_result run_blocks(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate,
+                      int avx)
+{
+    spy_bits.clear();
+    EXPECT_EQ(corr_setup(&LINK, rate), 0);
+    EXPECT_EQ(corr_use_avx(avx), 0);
+    run_result r;
+    size_t at = 0;
+    for (size_t n : blocks) {
+        corr_block(s.data() + at, static_cast<int>(n));
+        at += n;
+        r.states.push_back(uint32_t(corr_history()) << 8 | corr_ones());
+    }
+    r.bits = spy_bits;
+    return r;
+}
+
+// Block lengths covering s: single samples, lengths about a chunk and a
+// capture block, and long runs.
+std::vector<size_t> block_lengths(size_t total, std::mt19937 *rng)
+{
+    static const size_t lengths[] = {1, 2, 3, 5, 47, 48, 49, 95, 96, 97, 512, 1080, 1102, 4001};
+    std::vector<size_t> out;
+    for (size_t at = 0; at < total;) {
+        size_t n = lengths[(*rng)() % std::size(lengths)];
+        if (n > total - at)
+            n = total - at;
+        out.push_back(n);
+        at += n;
+    }
+    return out;
+}
+
+TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
+{
+    std::mt19937 rng(11);
+    std::vector<uint64_t> cws;
+    for (int i = 0; i < 24; i++)
+        cws.push_back((uint64_t(rng()) << 32) | rng());
+
+    std::vector<uint8_t> noise(60000), clipped(20000);
+    for (uint8_t &b : noise)
+        b = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < clipped.size(); i++)  // full-scale square waves of either tone
+        clipped[i] = ((i / 3) % 2) ^ ((i / 2000) % 2 ? (i / 9) % 2 : 0) ? 255 : 0;
+
+    const struct { const char *what; std::vector<uint8_t> samples; } signals[] = {
+        {"clean", signal_samples(cws, 40, 0)},
+        {"20 dB", signal_samples(cws, 10, 20)},
+        {"10 dB", signal_samples(cws, 70, 10)},
+        {"4 dB", signal_samples(cws, 0, 4)},
+        {"random bytes", noise},
+        {"silence", std::vector<uint8_t>(5000, 128)},
+        {"clipped", clipped},
+    };
+    for (int32_t rate : {10800, 11025, 4800, 19200}) {
+        for (const auto &sig : signals) {
+            const std::vector<size_t> blocks = block_lengths(sig.samples.size(), &rng);
+            const run_result plain = run_plain(sig.samples, blocks, rate);
+            ASSERT_GT(plain.bits.size(), sig.samples.size() / (rate / 1200) / 2);
+            for (int avx : {0, 1}) {
+                if (avx && corr_use_avx(1) != 0)
+                    continue;  // this processor has no AVX
+                const run_result r = run_blocks(sig.samples, blocks, rate, avx);
+                ASSERT_EQ(r.bits, plain.bits) << sig.what << ", " << rate << "/s, avx " << avx;
+                ASSERT_EQ(r.states, plain.states) << sig.what << ", " << rate << "/s, avx " << avx;
+            }
+        }
+    }
+}
+
+TEST(CorrModel, RatesOutsideTheHistoryAreRefused)
+{
+    // N = 3 and N = 17 do not fit the 16-bit history with the window.
+    EXPECT_EQ(corr_setup(&LINK, 3600), -1);
+    EXPECT_EQ(corr_setup(&LINK, 20400), -1);
+    EXPECT_EQ(corr_setup(&LINK, 4800), 0);
+    EXPECT_EQ(corr_setup(&LINK, 19200), 0);
+}
+
+}  // namespace
