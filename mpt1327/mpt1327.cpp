@@ -4,13 +4,21 @@
 
 mpt1327_reg mpt1327_state = {};
 
+// The four words are worked as the 16-bit lanes of one 64-bit value, w[0]
+// the lowest: every lane moves up one place and takes the top bit of the
+// lane above it, the top lane takes b. The same as shifting word by word,
+// in a few operations a bit.
 void mpt1327_shift(mpt1327_reg *reg, int b)
 {
     uint16_t *w = reg->w;
-    w[0] = static_cast<uint16_t>((w[0] << 1) | (w[1] >> 15));
-    w[1] = static_cast<uint16_t>((w[1] << 1) | (w[2] >> 15));
-    w[2] = static_cast<uint16_t>((w[2] << 1) | (w[3] >> 15));
-    w[3] = static_cast<uint16_t>((w[3] << 1) | (b ? 1 : 0));
+    const uint64_t v = uint64_t(w[0]) | uint64_t(w[1]) << 16 | uint64_t(w[2]) << 32 |
+                       uint64_t(w[3]) << 48;
+    const uint64_t s = ((v << 1) & 0xFFFEFFFEFFFEFFFEull) | ((v >> 31) & 0x0000000100010001ull) |
+                       uint64_t(b ? 1 : 0) << 48;
+    w[0] = static_cast<uint16_t>(s);
+    w[1] = static_cast<uint16_t>(s >> 16);
+    w[2] = static_cast<uint16_t>(s >> 32);
+    w[3] = static_cast<uint16_t>(s >> 48);
 }
 
 int getbit(int i, const mpt1327_reg *reg)
