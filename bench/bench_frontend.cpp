@@ -59,8 +59,8 @@ void BM_frontend_codeword(benchmark::State &state)
 }
 BENCHMARK(BM_frontend_codeword);
 
-// The 1152 samples of a slot (20 dB Eb/N0) through corr_sample, the
-// codeword layer and the handlers; items are samples.
+// The 1152 samples of a slot (20 dB Eb/N0) through the demodulator as one
+// block, the codeword layer and the handlers; items are samples.
 void BM_frontend_slot_samples(benchmark::State &state)
 {
     static const std::vector<uint8_t> s = bench_burst_samples(64, 20);
@@ -68,11 +68,10 @@ void BM_frontend_slot_samples(benchmark::State &state)
     console_muted muted;
     size_t i = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 1152; k++) {
-            corr_sample(s[i]);
-            if (++i == s.size())
-                i = 0;
-        }
+        corr_block(s.data() + i, 1152);
+        i += 1152;
+        if (i + 1152 > s.size())
+            i = 0;
     }
     state.SetItemsProcessed(state.iterations() * 1152);
     state.counters["xRT"] = benchmark::Counter(state.iterations() * 1152 / 10800.0,

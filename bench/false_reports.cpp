@@ -66,8 +66,8 @@ void run(double sigma, double seconds, uint64_t seed)
     for (double done = 0; done < seconds; done += 10) {
         x.clear();
         modulator_silence(&st, 10, &x);
-        for (uint8_t b : bench_u8(x))
-            corr_sample(b);
+        const std::vector<uint8_t> u = bench_u8(x);
+        corr_block(u.data(), static_cast<int>(u.size()));
     }
     seen.seconds = seconds;
 }

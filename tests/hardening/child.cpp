@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +155,12 @@ void close_output(child &c)
 bool read_until(const child &c, const std::string &text, std::string *seen)
 {
     while (seen->find(text) == std::string::npos) {
+        pollfd p = {c.out, POLLIN, 0};
+        const int ready = poll(&p, 1, 30000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;  // nothing for 30 s: the text is not coming
         char buf[4096];
         const ssize_t n = read(c.out, buf, sizeof buf);
         if (n < 0 && errno == EINTR)

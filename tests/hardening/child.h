@@ -38,7 +38,7 @@ void close_input(child &c);
 void close_output(child &c);
 
 // Reads the child's standard output into *seen until it holds text (true)
-// or the output ends (false).
+// or the output ends or stays silent for 30 s (false).
 bool read_until(const child &c, const std::string &text, std::string *seen);
 
 // Reads the child's standard output to its end into *seen.

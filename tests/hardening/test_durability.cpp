@@ -1,6 +1,7 @@
 // Durability of the tracker's log: a report on the console is already in
 // "log.txt", and a program killed with SIGKILL (no chance to flush
-// anything) leaves every line reported before, the last one whole.
+// anything) leaves every line reported before, the last one whole. And
+// both programs show every report while they wait for more sound.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -57,6 +58,31 @@ TEST(Durability, KillAfterPacedReportsLosesNothing)
     EXPECT_TRUE(lastWhole);
     for (int i = 1; i <= K; i++)
         EXPECT_EQ(lines_with(logged, call_line(100 + i)), 1) << "report " << i;
+}
+
+TEST(Durability, MonitorShowsEachReportWhileWaitingForSound)
+{
+    // The compact monitor flushes its console only after a network name;
+    // the rest of a report must still be shown once the sound pauses.
+    temp_dir dir;
+    child_options o;
+    o.program = PELMINO_BIN;
+    o.dir = dir.path;
+    child ch = start_child(o);
+    std::string out;
+    for (int i = 1; i <= 4; i++) {
+        const int chan = 100 + i;
+        const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
+                                     std::to_string(chan) + "\n";
+        ASSERT_TRUE(feed(ch, generate(scenario)));
+        char line[96];
+        std::snprintf(line, sizeof line, "BUDBIL GTC Channel 0x%x Freq: ", chan);
+        ASSERT_TRUE(read_until(ch, std::string(line), &out)) << out;
+        ASSERT_TRUE(read_until(ch, "Ident1: 0x519 Data \n", &out)) << "report " << i << ": " << out;
+        out.clear();
+    }
+    kill(ch.pid, SIGKILL);
+    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
 }
 
 TEST(Durability, KillDuringFastDecodingLeavesWholeLines)
