@@ -5,9 +5,9 @@
 //
 // Input: byte 0 chooses the rate (10800 or 11025 samples per second),
 // bytes 1 and 2 the sizes of the blocks the samples are cut into (1 to 256
-// samples, alternately); the rest are the samples. The demodulator takes
-// one sample at a time, so block edges must change nothing: every input is
-// also fed whole, once more, and must give the same codewords.
+// samples, alternately); the rest are the samples, handed to the
+// demodulator a block at a time. Block edges must change nothing: every
+// input is also fed whole, once more, and must give the same codewords.
 //
 // The handlers are reached through wrappers, which the link puts between
 // the codeword layer and the front end (-Wl,--wrap= on the handler names):
@@ -87,8 +87,7 @@ std::vector<uint64_t> feed(const uint8_t *s, size_t n, int32_t rate, size_t bloc
         odd = !odd;
         const size_t end = at + block < n ? at + block : n;
         std::vector<uint8_t> copy(s + at, s + end);  // a block of its own size
-        for (uint8_t b : copy)
-            corr_sample(b);
+        corr_block(copy.data(), static_cast<int>(copy.size()));
         at = end;
     }
     heard = nullptr;
