@@ -23,10 +23,11 @@ int audio_read_begin();
 
 // Waits for the next block in ring order and lends it: *data points to its
 // samples until the next call. Standard output is flushed before it waits,
-// so whatever the program has written is shown while no sound comes (at
-// the latest a block, a tenth of a second, after it was written, live). Returns the number of samples, or 0 when the
-// capture failed (after printing a message) or the input stream ended
-// (audio_ended() then tells which).
+// so whatever the program has written is shown while no sound comes (live,
+// at the latest a block, a tenth of a second, after it was written).
+// Returns the number of samples, or 0 when the capture failed (after
+// printing a message) or the input stream ended (audio_ended() then tells
+// which).
 int audio_read(uint8_t **data);
 
 // 1 when the last audio_read returned 0 because the input stream ended

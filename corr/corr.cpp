@@ -27,10 +27,6 @@
 
 corr_loop_state corr_state = {};
 
-#if defined(CORR_HAVE_AVX)
-void corr_block_avx(const uint8_t *data, int n);
-#endif
-
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;

@@ -4,8 +4,6 @@
 
 #include "corr_loop.h"
 
-void corr_block_avx(const uint8_t *data, int n);
-
 void corr_block_avx(const uint8_t *data, int n)
 {
     corr_loop(&corr_state, data, n);

@@ -56,6 +56,9 @@ struct corr_loop_state {
 
 extern corr_loop_state corr_state;
 
+// corr_loop built for AVX (corr_avx.cpp), where the library has that build.
+void corr_block_avx(const uint8_t *data, int n);
+
 // Just above 1 + 2^-40: when one squared magnitude exceeds the other by
 // this factor, their square roots differ by far more than their rounding.
 constexpr double CORR_ROOT_APART = 1.0 + 1.0 / (1ull << 40);
@@ -210,12 +213,18 @@ static inline unsigned corr_decide4(corr_sums a, corr_sums b, corr_sums c, corr_
 
 #endif
 
+// The window of N decisions in the history word.
+static inline unsigned corr_window(const corr_loop_state *st)
+{
+    return (static_cast<unsigned>(st->oldestMask) << 1) - 1;
+}
+
 // The symbol decisions that fall in a chunk of m samples whose decisions
 // end history word hist (bit 0 the chunk's last sample). *due is the
 // chunk index of the next one; on return, that of the next chunk.
 static inline void corr_symbols(corr_loop_state *st, uint64_t hist, int32_t m, uint32_t *due)
 {
-    const unsigned window = (static_cast<unsigned>(st->oldestMask) << 1) - 1;
+    const unsigned window = corr_window(st);
     uint32_t at = *due;
     while (at < static_cast<uint32_t>(m)) {
         st->history = static_cast<uint16_t>(hist >> (m - 1 - static_cast<int32_t>(at)));
@@ -287,7 +296,6 @@ static inline void corr_loop(corr_loop_state *st, const uint8_t *data, int n)
     st->productsAt = oldest;
     st->tableIndex = ti;
     st->history = static_cast<uint16_t>(hist);
-    st->ones = static_cast<uint8_t>(
-        corr_popcount16(st->history & ((static_cast<unsigned>(st->oldestMask) << 1) - 1)));
+    st->ones = static_cast<uint8_t>(corr_popcount16(st->history & corr_window(st)));
     st->countdown = static_cast<uint8_t>(due + 1);
 }

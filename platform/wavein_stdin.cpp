@@ -349,6 +349,8 @@ int wavein_stdin_ready(uint32_t cap)
     case STDIN_START:
         return 0;
     case STDIN_RAW: {
+        // What is held already is looked at first: mostly it is enough,
+        // and the stream is not asked.
         const uint64_t held = (stdinHeadLen - stdinHeadPos) + (stdinRawLen - stdinRawPos);
         return stdinEof || held >= cap || held + stdin_waiting_bytes() >= cap ? 1 : 0;
     }

@@ -69,6 +69,17 @@ wavein_test_device ring_good_device(uint32_t count)
     return d;
 }
 
+child_result init_transcript(const init_case &c, int32_t rate)
+{
+    wavein_test_device dev = ring_good_device(uint32_t(rate));  // ten blocks
+    dev.numDevs = c.numDevs;
+    dev.version = c.version;
+    dev.queryResult = c.queryResult;
+    dev.openResult = c.openResult;
+    ring_run run = {&dev, rate, 1, 0};
+    return child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+}
+
 int ring_drain(void *arg)
 {
     const drain_run *run = static_cast<const drain_run *>(arg);

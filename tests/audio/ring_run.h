@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "child.h"
 #include "wavein.h"
 
 struct ring_run {
@@ -23,6 +24,22 @@ int ring_transcript(void *run);
 // A test device that answers every call with success and delivers count
 // samples of silence.
 wavein_test_device ring_good_device(uint32_t count);
+
+// One row of an audio_init table: what the device answers, and the exit
+// status and transcript expected.
+struct init_case {
+    const char *name;
+    UINT numDevs;
+    DWORD version;
+    MMRESULT queryResult;
+    MMRESULT openResult;
+    int status;
+    const char *want;
+};
+
+// The transcript of a child reading one block at rate from a good device
+// that answers as c says.
+child_result init_transcript(const init_case &c, int32_t rate);
 
 struct drain_run {
     int32_t rate;

@@ -9,28 +9,12 @@
 
 namespace {
 
-struct init_case {
-    const char *name;
-    UINT numDevs;
-    DWORD version;
-    MMRESULT queryResult;
-    MMRESULT openResult;
-    int status;
-    const char *want;
-};
-
 class DirectInit : public ::testing::TestWithParam<init_case> {};
 
 TEST_P(DirectInit, OpensAtOnce)
 {
     const init_case &c = GetParam();
-    wavein_test_device dev = ring_good_device(10 * 1080);
-    dev.numDevs = c.numDevs;
-    dev.version = c.version;
-    dev.queryResult = c.queryResult;
-    dev.openResult = c.openResult;
-    ring_run run = {&dev, 10800, 1, 0};
-    const child_result r = child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+    const child_result r = init_transcript(c, 10800);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.want);
 }
