@@ -74,14 +74,14 @@ void run(double sigma, double seconds, uint64_t seed)
 
 }  // namespace
 
-// The linker's names for mpt1327 (its C++ symbol) wrapped and real.
-extern "C" void __real__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state);
+// The framing machine as the linker names it when wrapped.
+extern "C" void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
 
 // Every decided bit, and every entry into collecting an address codeword.
-extern "C" void __wrap__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state)
+extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 {
     const uint8_t framing = state->framing;
-    __real__Z7mpt1327hP11mpt1327_reg(bit, state);
+    __real_mpt1327(bit, state);
     seen.bits++;
     if (framing == 0 && state->framing == 1)
         seen.syncs++;

@@ -31,6 +31,10 @@ int getbit(int i, const mpt1327_reg *reg);
 // inverted). 0, and only 0, means a valid codeword.
 uint16_t mpt1327_fcs(const mpt1327_reg *reg);
 
+// The framing machine and the program's handlers have C linkage, so that
+// a test binary can wrap them by their plain names (ld --wrap).
+extern "C" {
+
 // Takes one decided bit (0 shifts in 0, any other value 1) into state and
 // runs the framing machine; raises at most one of the two events below.
 void mpt1327(uint8_t bit, mpt1327_reg *state);
@@ -42,3 +46,5 @@ void mpt1327_setup();
 void on_system_codeword(uint16_t code);
 // A verified address codeword; reg holds exactly its 64 bits, read only.
 void on_address_codeword(const mpt1327_reg *reg);
+
+}  // extern "C"

@@ -204,17 +204,6 @@ void profile_read(const char *fileName, std::string *text)
 
 }  // namespace
 
-uint32_t GetCurrentDirectoryA(uint32_t size, char *buf)
-{
-    std::string cwd;
-    if (!profile_cwd(&cwd))
-        return 0;
-    if (buf == nullptr || cwd.size() >= size)
-        return static_cast<uint32_t>(cwd.size() + 1);
-    std::memcpy(buf, cwd.c_str(), cwd.size() + 1);
-    return static_cast<uint32_t>(cwd.size());
-}
-
 std::string profile_path(const char *fileName)
 {
     std::string path;

@@ -1,6 +1,6 @@
 // Profile (ini file) reading: Linux stand-ins for the Windows functions
-// GetCurrentDirectoryA, GetPrivateProfileIntA and GetPrivateProfileStringA
-// that the programs read their settings with, and the in-memory forms that
+// GetPrivateProfileIntA and GetPrivateProfileStringA that the programs
+// read their settings with, and the in-memory forms that
 // do the parsing.
 //
 // File format, as a profile written on Windows holds it:
@@ -29,12 +29,8 @@
 #include <cstdint>
 #include <string>
 
-// Copies the current directory's absolute path and a terminating null into
-// buf, which has room for size bytes (buf may be null when size is 0).
-// Result: the path's length without the null; when it does not fit, the
-// size needed including the null, with buf untouched; 0 when the current
-// directory cannot be named (removed, or too long for the system to name).
-uint32_t GetCurrentDirectoryA(uint32_t size, char *buf);
+// The two Windows calls have C linkage, as the wave-input calls do.
+extern "C" {
 
 // The integer value of key in section of the profile file fileName (a path,
 // opened as given), read as profile_get_int reads it. A missing, unreadable
@@ -51,6 +47,8 @@ uint32_t GetPrivateProfileIntA(const char *section, const char *key, int32_t def
 // Result: the number of bytes copied, without the null.
 uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *def,
                                   char *out, uint32_t size, const char *fileName);
+
+}  // extern "C"
 
 // The path of fileName (a relative name, not null) in the current
 // directory: the current directory and fileName joined by "/", of any

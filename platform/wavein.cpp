@@ -22,7 +22,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -34,7 +33,6 @@
 #endif
 
 enum wavein_source {
-    WAVEIN_SOURCE_TEST,
     WAVEIN_SOURCE_STDIN,
 #ifdef PELMORA_HAVE_ALSA
     WAVEIN_SOURCE_ALSA,
@@ -53,7 +51,7 @@ struct wavein_device {
     bool programWaits = false;           // a Sleep waits for a done block
     MMRESULT stop = MMSYSERR_NOERROR;
     bool started = false;
-    wavein_source source = WAVEIN_SOURCE_TEST;
+    wavein_source source = WAVEIN_SOURCE_STDIN;
     uint32_t batch = 1;                  // queued blocks that start a fill
 };
 
@@ -68,11 +66,6 @@ static_assert(std::is_trivially_destructible_v<std::mutex>,
               "the capture thread may hold the lock while the process exits");
 wavein_device *waveinDev = nullptr;     // set once by waveInOpen
 char waveinCause[WAVEIN_TEXT];          // WAVEIN_ERR_DEVICE's text
-wavein_test_device *waveinTest = nullptr;      // the caller's: "seen" is written there
-const wavein_test_device *waveinTestCopy = nullptr;  // what the device follows
-uint32_t waveinAddCalls = 0;            // waveInAddBuffer calls, test device
-uint32_t waveinTestPos = 0;             // capture thread only
-uint32_t waveinTestBlocks = 0;          // capture thread only
 
 struct wavein_text {
     MMRESULT code;
@@ -118,29 +111,6 @@ MMRESULT wavein_check(HWAVEIN hwi, const WAVEHDR *pwh, UINT cbwh)
     return MMSYSERR_NOERROR;
 }
 
-// The test device's samples: up to cap, or 0 with *why set.
-uint32_t wavein_test_fill(uint8_t *dst, uint32_t cap, MMRESULT *why)
-{
-    const wavein_test_device *t = waveinTestCopy;
-    if (t->blockMicros)
-        std::this_thread::sleep_for(std::chrono::microseconds(t->blockMicros));
-    if (t->failAfterBlocks && waveinTestBlocks == t->failAfterBlocks) {
-        *why = t->failResult;
-        return 0;
-    }
-    uint32_t n = t->count - waveinTestPos;
-    if (n > cap)
-        n = cap;
-    for (uint32_t i = 0; i < n; i++)
-        dst[i] = t->samples ? t->samples[waveinTestPos + i] : 128;
-    waveinTestPos += n;
-    if (n == 0)
-        *why = WAVEIN_ENDED;
-    else
-        waveinTestBlocks++;
-    return n;
-}
-
 // Fills one block from the device's source: the byte count, or 0 with
 // *why set (and cause, for WAVEIN_ERR_DEVICE).
 uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *cause)
@@ -148,8 +118,6 @@ uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *ca
     uint8_t *dst = reinterpret_cast<uint8_t *>(h->lpData);
     int32_t n = 0;
     switch (d->source) {
-    case WAVEIN_SOURCE_TEST:
-        return wavein_test_fill(dst, h->dwBufferLength, why);
     case WAVEIN_SOURCE_STDIN:
         n = wavein_stdin_fill(dst, h->dwBufferLength, cause, WAVEIN_TEXT);
         break;
@@ -165,8 +133,8 @@ uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *ca
 }
 
 // 1 when the source can fill a block of cap bytes at once, without
-// waiting for its input; 0 when it may have to wait (and for the live and
-// test sources, which are always handed over block by block).
+// waiting for its input; 0 when it may have to wait (and for the live
+// source, which is always handed over block by block).
 int wavein_ready(const wavein_device *d, uint32_t cap)
 {
     return d->source == WAVEIN_SOURCE_STDIN ? wavein_stdin_ready(cap) : 0;
@@ -215,7 +183,7 @@ void wavein_capture(wavein_device *d)
     }
 }
 
-// Opens the source chosen for a real (not test) device.
+// Opens the source: standard input when it is a pipe or a file, else ALSA.
 MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
 {
     char cause[WAVEIN_TEXT];
@@ -242,8 +210,6 @@ MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
 
 UINT waveInGetNumDevs()
 {
-    if (waveinTestCopy)
-        return waveinTestCopy->numDevs;
     if (wavein_stdin_usable(0))
         return 1;
 #ifdef PELMORA_HAVE_ALSA
@@ -262,33 +228,18 @@ MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,
         return MMSYSERR_INVALFLAG;
     if (!pwfx || dwCallback || dwInstance)
         return MMSYSERR_INVALPARAM;
-    const wavein_test_device *t = waveinTestCopy;
-    if (t) {
-        waveinTest->format = *pwfx;
-        if (fdwOpen & WAVE_FORMAT_QUERY) {
-            waveinTest->queries++;
-            return t->queryResult;
-        }
-        waveinTest->opens++;
-        waveinTest->openFlags = fdwOpen;
-        if (t->openResult != MMSYSERR_NOERROR)
-            return t->openResult;
-    } else {
-        if (!wavein_format_ok(pwfx))
-            return WAVERR_BADFORMAT;
-        if (fdwOpen & WAVE_FORMAT_QUERY)
-            return MMSYSERR_NOERROR;
-    }
+    if (!wavein_format_ok(pwfx))
+        return WAVERR_BADFORMAT;
+    if (fdwOpen & WAVE_FORMAT_QUERY)
+        return MMSYSERR_NOERROR;
     if (!phwi)
         return MMSYSERR_INVALPARAM;
     if (waveinDev)
         return MMSYSERR_ALLOCATED;
-    wavein_source source = WAVEIN_SOURCE_TEST;
-    if (!t) {
-        const MMRESULT r = wavein_open_source(&source, pwfx->nSamplesPerSec);
-        if (r != MMSYSERR_NOERROR)
-            return r;
-    }
+    wavein_source source = WAVEIN_SOURCE_STDIN;
+    const MMRESULT r = wavein_open_source(&source, pwfx->nSamplesPerSec);
+    if (r != MMSYSERR_NOERROR)
+        return r;
     wavein_device *d = new (std::nothrow) wavein_device;
     if (!d)
         return MMSYSERR_NOMEM;
@@ -334,8 +285,6 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
     const MMRESULT r = wavein_check(hwi, pwh, cbwh);
     if (r != MMSYSERR_NOERROR)
         return r;
-    if (waveinTestCopy && ++waveinAddCalls == waveinTestCopy->addBufferFailAt)
-        return waveinTestCopy->addBufferResult;
     const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
     if (flags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
@@ -363,8 +312,6 @@ MMRESULT waveInStart(HWAVEIN hwi)
 {
     if (!hwi || hwi != waveinDev)
         return MMSYSERR_INVALHANDLE;
-    if (waveinTestCopy && waveinTestCopy->startResult != MMSYSERR_NOERROR)
-        return waveinTestCopy->startResult;
     if (hwi->started)
         return MMSYSERR_NOERROR;
     try {
@@ -422,25 +369,5 @@ void Sleep(DWORD dwMilliseconds)
 
 DWORD GetVersion()
 {
-    return waveinTestCopy ? waveinTestCopy->version : WAVEIN_VERSION;
-}
-
-void wavein_use_test_device(wavein_test_device *dev)
-{
-    if (waveinTestCopy) {
-        delete[] waveinTestCopy->samples;
-        delete waveinTestCopy;
-        waveinTestCopy = nullptr;
-    }
-    waveinTest = dev;
-    waveinAddCalls = 0;
-    if (!dev)
-        return;
-    wavein_test_device *copy = new wavein_test_device(*dev);
-    if (dev->samples) {
-        uint8_t *samples = new uint8_t[dev->count];
-        std::memcpy(samples, dev->samples, dev->count);
-        copy->samples = samples;
-    }
-    waveinTestCopy = copy;
+    return WAVEIN_VERSION;
 }

@@ -2,7 +2,6 @@
 // ring is written to: the calls, records and codes the ring relies on.
 //
 // One device at a time. It is chosen at waveInOpen:
-//  - a test device, when one was selected with wavein_use_test_device;
 //  - standard input, when it is a pipe or a regular file: raw unsigned
 //    8-bit mono samples at the requested rate, or a WAV file (the stream
 //    begins with RIFF/WAVE), converted to 8-bit mono at the requested rate;
@@ -77,6 +76,10 @@ constexpr MMRESULT WAVERR_UNPREPARED = 34;
 constexpr MMRESULT WAVEIN_ERR_DEVICE = 0x100;
 constexpr MMRESULT WAVEIN_ENDED = 0x101;
 
+// The calls have C linkage, so that a test binary can wrap them by their
+// plain names (ld --wrap).
+extern "C" {
+
 // Number of wave-input devices: 1 when standard input is a pipe or a file
 // or when the ALSA device "default" can be opened for capture, else 0.
 UINT waveInGetNumDevs();
@@ -112,8 +115,7 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh);
 
 // Why the device has stopped marking blocks with samples: MMSYSERR_NOERROR
 // while it captures, WAVEIN_ENDED when the input stream ended normally, or
-// the code of the failure (WAVEIN_ERR_DEVICE, or an injected code), whose
-// text waveInGetErrorTextA gives. Meant for a done block with 0 bytes.
+// WAVEIN_ERR_DEVICE when it failed, whose text waveInGetErrorTextA gives. Meant for a done block with 0 bytes.
 MMRESULT wavein_stop_reason(HWAVEIN hwi);
 
 // Waits dwMilliseconds, or less: it returns as soon as the open device has
@@ -121,62 +123,7 @@ MMRESULT wavein_stop_reason(HWAVEIN hwi);
 // machine allows, while a live device still paces the caller's polls.
 void Sleep(DWORD dwMilliseconds);
 
-// The system version; bit 31 is clear (NT family). With a test device
-// selected, its version field.
+// The system version; bit 31 is clear (NT family).
 DWORD GetVersion();
 
-// A test device, for fault injection through the real ring code. Fill one
-// in and call wavein_use_test_device before waveInGetNumDevs/waveInOpen,
-// in a process of its own (a forked child or a death test: the device and
-// its capture thread live until the process ends, and one device can be
-// opened per process). It then answers every call:
-//   - waveInGetNumDevs gives numDevs, GetVersion gives version;
-//   - waveInOpen gives queryResult (WAVE_FORMAT_QUERY) or openResult;
-//   - the addBufferFailAt-th call of waveInAddBuffer (counting from 1;
-//     0 never) gives addBufferResult and queues nothing;
-//   - waveInStart gives startResult (nothing starts unless it is 0);
-//   - the capture thread delivers `count` samples (samples[i], or 128
-//     when samples is null), filling each block to its length, waiting
-//     blockMicros before completing each block; then the input ends
-//     (a last partial block, then blocks of 0 bytes, WAVEIN_ENDED);
-//   - after failAfterBlocks blocks with samples (0 never), the device
-//     fails instead: blocks of 0 bytes, wavein_stop_reason gives
-//     failResult. The ring's audio_read then prints the text of failResult
-//     and returns 0, so a program on corr() exits with status -1.
-// The stand-in writes the fields after "seen" into the caller's record, on
-// the caller's thread, in waveInOpen.
-//
-// For example, a death test of a program loop that must exit with -1 when
-// the capture fails after 50 good blocks:
-//     wavein_test_device dev = {};
-//     dev.numDevs = 1;
-//     dev.count = 1000 * 1080;        // silence, more than will be read
-//     dev.failAfterBlocks = 50;
-//     dev.failResult = MMSYSERR_NODRIVER;
-//     EXPECT_EXIT({ wavein_use_test_device(&dev); corr(&params, 10800); },
-//                 ::testing::ExitedWithCode(255), "");
-struct wavein_test_device {
-    UINT numDevs;
-    DWORD version;
-    MMRESULT queryResult;
-    MMRESULT openResult;
-    uint32_t addBufferFailAt;
-    MMRESULT addBufferResult;
-    MMRESULT startResult;
-    const uint8_t *samples;
-    uint32_t count;
-    uint32_t blockMicros;
-    uint32_t failAfterBlocks;
-    MMRESULT failResult;
-    // seen
-    uint32_t queries;       // waveInOpen calls with WAVE_FORMAT_QUERY
-    uint32_t opens;         // other waveInOpen calls
-    DWORD openFlags;        // fdwOpen of the last of those
-    WAVEFORMATEX format;    // the format of the last waveInOpen call
-};
-
-// Selects dev for all later calls, before waveInOpen; null goes back to
-// the real devices. The device follows a copy of dev and of its samples
-// (kept to the end of the process), so the caller's storage may go away;
-// only the "seen" fields are written back, into *dev, by waveInOpen.
-void wavein_use_test_device(wavein_test_device *dev);
+}  // extern "C"

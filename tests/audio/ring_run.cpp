@@ -24,11 +24,10 @@ void *operator new[](std::size_t n, const std::nothrow_t &) noexcept
     }
 }
 
-int ring_transcript(void *arg)
+int ring_transcript(const ring_run *run)
 {
-    const ring_run *run = static_cast<const ring_run *>(arg);
-    if (run->dev)
-        wavein_use_test_device(run->dev);
+    if (run->script)
+        wavein_wrap_use(run->script);
     int result = 0;
     audio_params params = {run->rate, 0};
     const int init = audio_init("/dev/dsp", &params);
@@ -54,35 +53,35 @@ int ring_transcript(void *arg)
     } else {
         result = -1;
     }
-    if (run->dev)
-        std::printf("[q %u o %u f %u]", unsigned(run->dev->queries), unsigned(run->dev->opens),
-                    unsigned(run->dev->openFlags));
+    if (run->script) {
+        const wavein_seen *seen = wavein_wrap_seen();
+        std::printf("[q %u o %u f %u]", unsigned(seen->queries), unsigned(seen->opens),
+                    unsigned(seen->openFlags));
+    }
     return result;
 }
 
-wavein_test_device ring_good_device(uint32_t count)
+child_result ring_child(const std::function<int()> &body, const std::string &input, child_stdin how)
 {
-    wavein_test_device d = {};
-    d.numDevs = 1;
-    d.version = 0x1DB10106;
-    d.count = count;
-    return d;
+    child_spec s;
+    s.body = body;
+    s.in = how;
+    s.input = input;
+    return child_run(&s);
 }
 
 child_result init_transcript(const init_case &c, int32_t rate)
 {
-    wavein_test_device dev = ring_good_device(uint32_t(rate));  // ten blocks
-    dev.numDevs = c.numDevs;
-    dev.version = c.version;
-    dev.queryResult = c.queryResult;
-    dev.openResult = c.openResult;
-    ring_run run = {&dev, rate, 1, 0};
-    return child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+    wavein_script script = wavein_good_script();
+    script.numDevs = c.numDevs;
+    script.queryResult = c.queryResult;
+    script.openResult = c.openResult;
+    const ring_run run = {&script, rate, 1, 0};
+    return ring_child([&] { return ring_transcript(&run); }, std::string(size_t(rate), char(128)));
 }
 
-int ring_drain(void *arg)
+int ring_drain(const drain_run *run)
 {
-    const drain_run *run = static_cast<const drain_run *>(arg);
     audio_params params = {run->rate, 0};
     if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
         return -1;

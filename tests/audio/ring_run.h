@@ -1,44 +1,46 @@
 // A program on the capture ring, reduced to a transcript: run in a child
-// (child_run), it calls audio_init, audio_read_begin and audio_read as
+// (ring_child), it calls audio_init, audio_read_begin and audio_read as
 // corr does and prints what each gave, between the ring's own messages.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "child.h"
-#include "wavein.h"
+#include "wavein_wrap.h"
 
 struct ring_run {
-    wavein_test_device *dev;  // selected first; null: the real device
+    const wavein_script *script;  // followed first; null: the calls as they are
     int32_t rate;
-    int reads;                // audio_read calls at most
-    uint32_t allocFailAt;     // the k-th new (std::nothrow) T[] fails, 0 never
+    int reads;                    // audio_read calls at most
+    uint32_t allocFailAt;         // the k-th new (std::nothrow) T[] fails, 0 never
 };
 
 // Prints "[init R]" (with " blockSize" on success), "[begin R]", "[read N]"
 // per read and, after a read of 0, "[ended E cur C]" (audio_ended and
-// iCurrInHdr); with a test device, "[q Q o O f F]" (its queries, opens and
-// open flags) at the end. Returns -1 when init or begin failed, else 0,
+// iCurrInHdr); with a script, "[q Q o O f F]" (the queries, opens and open
+// flags seen) at the end. Returns -1 when init or begin failed, else 0,
 // or, after a read of 0, what corr exits with: 0 when the input ended.
-int ring_transcript(void *run);
+int ring_transcript(const ring_run *run);
 
-// A test device that answers every call with success and delivers count
-// samples of silence.
-wavein_test_device ring_good_device(uint32_t count);
+// Runs body in a child whose standard input holds input (a file, unless
+// how says otherwise).
+child_result ring_child(const std::function<int()> &body, const std::string &input,
+                        child_stdin how = CHILD_FILE);
 
-// One row of an audio_init table: what the device answers, and the exit
+// One row of an audio_init table: what the calls answer, and the exit
 // status and transcript expected.
 struct init_case {
     const char *name;
     UINT numDevs;
-    DWORD version;
     MMRESULT queryResult;
     MMRESULT openResult;
     int status;
     const char *want;
 };
 
-// The transcript of a child reading one block at rate from a good device
-// that answers as c says.
+// The transcript of a child reading one block at rate, ten blocks of
+// silence on its standard input, the calls answering as c says.
 child_result init_transcript(const init_case &c, int32_t rate);
 
 struct drain_run {
@@ -51,4 +53,4 @@ struct drain_run {
 // block's samples to standard output and ends as corr does: 0 when the
 // input ended (or maxBlocks were read), -1 on a failure (after the ring's
 // message). A block shorter than blockSize that is not the last gives 3.
-int ring_drain(void *run);
+int ring_drain(const drain_run *run);

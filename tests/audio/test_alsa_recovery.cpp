@@ -4,8 +4,6 @@
 // read, what is not ends the capture with a message naming the cause.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +13,17 @@
 #include "alsa_wrap.h"
 #include "audio.h"
 #include "child.h"
+#include "text.h"
 
 namespace {
 
-std::string alsaConfigPath;
-
-// Reads three blocks: "[n ok]" each (ok: the frames follow on from the
-// last block's), "[0]" after a read of 0, then the recovery calls made.
-int recovery_child(void *arg)
+// Reads three blocks with ALSA configured by the file conf, the ALSA calls
+// following script: "[n ok]" each (ok: the frames follow on from the last
+// block's), "[0]" after a read of 0, then the recovery calls made.
+int recovery_child(const std::string &conf, const alsa_script *script)
 {
-    setenv("ALSA_CONFIG_PATH", alsaConfigPath.c_str(), 1);
-    alsa_wrap_use(static_cast<const alsa_script *>(arg));
+    setenv("ALSA_CONFIG_PATH", alsa_conf_search_path(conf).c_str(), 1);
+    alsa_wrap_use(script);
     audio_params params = {10800, 0};
     if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
         return -1;
@@ -55,23 +53,20 @@ struct recovery_case {
     std::string want;
 };
 
-class AlsaRecovery : public ::testing::TestWithParam<recovery_case> {
-protected:
-    static void SetUpTestSuite()
-    {
-        confFile = child_temp_file("null.conf", "pcm.!default {\n  type null\n}\n");
-        alsaConfigPath = alsa_conf_search_path(confFile);
-    }
-    static void TearDownTestSuite() { unlink(confFile.c_str()); }
-    static std::string confFile;
-};
+// The child's run with the configuration text conf.
+child_result recovery_run(const std::string &conf, const alsa_script *script)
+{
+    temp_dir dir;
+    dir.write("alsa.conf", conf);
+    return child_run_in(dir.path, [&] { return recovery_child(dir.path + "/alsa.conf", script); });
+}
 
-std::string AlsaRecovery::confFile;
+class AlsaRecovery : public ::testing::TestWithParam<recovery_case> {};
 
 TEST_P(AlsaRecovery, GoesOnOrFailsNamingTheCause)
 {
     const recovery_case &c = GetParam();
-    const child_result r = child_run(recovery_child, const_cast<alsa_script *>(&c.script), CHILD_DEVNULL, "");
+    const child_result r = recovery_run("pcm.!default {\n  type null\n}\n", &c.script);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.want);
 }
@@ -132,11 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AlsaOpen, TheMonitorNamesTheDeviceThatCannotBeOpened)
 {
-    const std::string conf = child_temp_file("none.conf", "pcm.!default \"pelmora_no_such_pcm\"\n");
-    alsaConfigPath = alsa_conf_search_path(conf);
     const alsa_script script;
-    const child_result r = child_run(recovery_child, const_cast<alsa_script *>(&script), CHILD_DEVNULL, "");
-    unlink(conf.c_str());
+    const child_result r = recovery_run("pcm.!default \"pelmora_no_such_pcm\"\n", &script);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Cannot open the ALSA capture device \"default\": No such file or directory");
 }

@@ -1,12 +1,11 @@
 // The tracker's audio_init: device count, format query, open flags, open
-// errors, each through the test device.
+// errors, each through the scripted wave-input calls.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "audio.h"
-#include "child.h"
 #include "ring_run.h"
 
 namespace {
@@ -21,36 +20,32 @@ TEST_P(CheckedInit, CountsQueriesThenOpens)
     EXPECT_EQ(r.out, c.want);
 }
 
-const DWORD NT = 0x1DB10106;
-const DWORD WIN9X = 0xC0000A04;
-
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckedInit,
     ::testing::Values(
-        init_case{"NoDevice", 0, NT, 0, 0, 255, "No recording devices found[init -1][q 0 o 0 f 0]"},
-        init_case{"FormatRefused", 1, NT, WAVERR_BADFORMAT, 0, 255,
+        init_case{"NoDevice", 0, 0, 0, 255, "No recording devices found[init -1][q 0 o 0 f 0]"},
+        init_case{"FormatRefused", 1, WAVERR_BADFORMAT, 0, 255,
                   "The sound input does not take this format (8-bit PCM mono, 1000 to 192000 samples per "
                   "second)[init -1][q 1 o 0 f 0]"},
-        init_case{"NtOpensDirect", 1, NT, 0, 0, 0, "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
-        init_case{"Win9xOpensWithoutFlags", 1, WIN9X, 0, 0, 0, "[init 0 1102][begin 0][read 1102][q 1 o 1 f 0]"},
+        init_case{"NtOpensDirect", 1, 0, 0, 0, "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
         // Another query error does not stop it: the open decides.
-        init_case{"QueryErrorGoesOnToOpen", 1, NT, MMSYSERR_NODRIVER, 0, 0,
+        init_case{"QueryErrorGoesOnToOpen", 1, MMSYSERR_NODRIVER, 0, 0,
                   "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
-        init_case{"QueryErrorThenOpenFails", 1, NT, MMSYSERR_NODRIVER, MMSYSERR_ALLOCATED, 255,
+        init_case{"QueryErrorThenOpenFails", 1, MMSYSERR_NODRIVER, MMSYSERR_ALLOCATED, 255,
                   "The sound input device is already open[init -1][q 1 o 1 f 8]"},
-        init_case{"OpenFails", 1, NT, 0, MMSYSERR_NOMEM, 255,
+        init_case{"OpenFails", 1, 0, MMSYSERR_NOMEM, 255,
                   "Not enough memory for the sound input[init -1][q 1 o 1 f 8]"},
-        init_case{"OpenFailsWithUnknownCode", 1, NT, 0, 1234, 255,
+        init_case{"OpenFailsWithUnknownCode", 1, 0, 1234, 255,
                   "Unknown sound input error 1234[init -1][q 1 o 1 f 8]"}),
     [](const ::testing::TestParamInfo<init_case> &i) { return std::string(i.param.name); });
 
-int checked_format(void *arg)
+int checked_format()
 {
-    wavein_test_device *dev = static_cast<wavein_test_device *>(arg);
-    wavein_use_test_device(dev);
+    const wavein_script script = wavein_good_script();
+    wavein_wrap_use(&script);
     audio_params params = {11025, 0};
     audio_init("/dev/dsp", &params);
-    const WAVEFORMATEX &f = dev->format;
+    const WAVEFORMATEX &f = wavein_wrap_seen()->format;
     std::printf("%u %u %u %u %u %u %u", unsigned(f.wFormatTag), unsigned(f.nChannels),
                 unsigned(f.nSamplesPerSec), unsigned(f.nAvgBytesPerSec), unsigned(f.nBlockAlign),
                 unsigned(f.wBitsPerSample), unsigned(f.cbSize));
@@ -59,8 +54,7 @@ int checked_format(void *arg)
 
 TEST(CheckedInitFormat, AsksFor8BitPcmMonoAtTheRate)
 {
-    wavein_test_device dev = ring_good_device(0);
-    const child_result r = child_run(checked_format, &dev, CHILD_DEVNULL, "");
+    const child_result r = ring_child(checked_format, "");
     EXPECT_EQ(r.out, "1 1 11025 11025 1 8 0");
 }
 

@@ -1,10 +1,9 @@
 // The compact monitor's audio_init: opens at once with WAVE_FORMAT_DIRECT,
-// whatever the device count, the format query or the system version say.
+// whatever the device count or the format query say.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "child.h"
 #include "ring_run.h"
 
 namespace {
@@ -22,11 +21,11 @@ TEST_P(DirectInit, OpensAtOnce)
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectInit,
     ::testing::Values(
-        init_case{"Opens", 1, 0x1DB10106, 0, 0, 0, "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
-        // Neither counted nor queried, and direct on every system.
-        init_case{"NeverCountsNorQueries", 0, 0xC0000A04, WAVERR_BADFORMAT, 0, 0,
+        init_case{"Opens", 1, 0, 0, 0, "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
+        // Neither counted nor queried.
+        init_case{"NeverCountsNorQueries", 0, WAVERR_BADFORMAT, 0, 0,
                   "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
-        init_case{"OpenFails", 1, 0x1DB10106, 0, WAVERR_BADFORMAT, 255,
+        init_case{"OpenFails", 1, 0, WAVERR_BADFORMAT, 255,
                   "The sound input does not take this format (8-bit PCM mono, 1000 to 192000 samples per "
                   "second)[init -1][q 0 o 1 f 8]"}),
     [](const ::testing::TestParamInfo<init_case> &i) { return std::string(i.param.name); });

@@ -1,6 +1,9 @@
-// The capture ring over the test device: block sizes, the order in which
-// blocks are handed out and refilled, the lent block, the end of the input.
+// The capture ring over samples on standard input: block sizes, the order
+// in which blocks are handed out and refilled, the lent block, the end of
+// the input.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,37 +11,31 @@
 #include <vector>
 
 #include "audio_state.h"
-#include "child.h"
 #include "ring_run.h"
 
 namespace {
 
-uint8_t ring_sample(uint32_t i)
+// Samples 0 .. n-1 of a pattern that shows a block out of place.
+std::string ring_samples(uint32_t n)
 {
-    return uint8_t(i * 31 + i / 256);
+    std::string s(n, '\0');
+    for (uint32_t i = 0; i < n; i++)
+        s[i] = char(i * 31 + i / 256);
+    return s;
 }
 
 struct order_case {
     int32_t rate;
     int32_t blockSize;
-    uint32_t blockMicros;  // device pacing: 0 fills at once, else the reader waits
+    bool paced;  // fed block by block through a pipe, so that the reader waits
 };
-
-const order_case *orderCase;
 
 // Reads until the end; per read "[k slot s n N ok]", where slot is the
 // header whose block was lent and ok says the samples are the input's.
-int ring_order(void *)
+int ring_order(const order_case *c, const std::string &samples)
 {
-    const uint32_t total = uint32_t(12 * orderCase->blockSize + 500);
-    std::vector<uint8_t> samples(total);
-    for (uint32_t i = 0; i < total; i++)
-        samples[i] = ring_sample(i);
-    wavein_test_device dev = ring_good_device(total);
-    dev.samples = samples.data();
-    dev.blockMicros = orderCase->blockMicros;
-    wavein_use_test_device(&dev);
-    audio_params params = {orderCase->rate, 0};
+    const uint32_t total = uint32_t(samples.size());
+    audio_params params = {c->rate, 0};
     if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
         return -1;
     std::printf("[bs %d]", int(params.blockSize));
@@ -52,7 +49,7 @@ int ring_order(void *)
         for (int j = 0; j < iMaxHdr; j++)
             if (data == reinterpret_cast<uint8_t *>(WaveInHdr[j].lpData))
                 slot = j;
-        const bool ok = pos + uint32_t(n) <= total && std::memcmp(data, &samples[pos], size_t(n)) == 0;
+        const bool ok = pos + uint32_t(n) <= total && std::memcmp(data, samples.data() + pos, size_t(n)) == 0;
         pos += uint32_t(n);
         std::printf("[%d slot %d n %d %s]", k, slot, n, ok ? "ok" : "bad");
     }
@@ -65,30 +62,38 @@ class RingOrder : public ::testing::TestWithParam<order_case> {};
 TEST_P(RingOrder, HandsOutBlocksInRingOrderRefilledThenThePartialLastOne)
 {
     const order_case c = GetParam();
-    orderCase = &c;
+    const std::string samples = ring_samples(uint32_t(12 * c.blockSize + 500));
     std::string want = "[bs " + std::to_string(c.blockSize) + "]";
     for (int k = 0; k < 13; k++)
         want += "[" + std::to_string(k) + " slot " + std::to_string(k % 10) + " n " +
                 std::to_string(k < 12 ? c.blockSize : 500) + " ok]";
     want += "[ended 1]";
-    const child_result r = child_run(ring_order, nullptr, CHILD_DEVNULL, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, want);
+    child_spec s;
+    s.body = [&] { return ring_order(&c, samples); };
+    s.in = c.paced ? CHILD_OPEN_PIPE : CHILD_FILE;
+    s.input = samples;
+    child ch = child_start(&s);
+    for (size_t at = 0; c.paced && at < samples.size(); at += size_t(c.blockSize)) {
+        ASSERT_TRUE(child_feed(&ch, samples.substr(at, size_t(c.blockSize))));
+        usleep(2000);
+    }
+    child_close_input(&ch);
+    std::string out;
+    child_read_rest(&ch, &out);
+    EXPECT_EQ(child_wait(&ch), 0);
+    EXPECT_EQ(out, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RingOrder,
-                         ::testing::Values(order_case{10800, 1080, 0}, order_case{11025, 1102, 2000},
-                                           order_case{8000, 800, 0}));
+                         ::testing::Values(order_case{10800, 1080, false}, order_case{11025, 1102, true},
+                                           order_case{8000, 800, false}),
+                         [](const ::testing::TestParamInfo<order_case> &i) {
+                             return std::to_string(i.param.rate) + (i.param.paced ? "Paced" : "");
+                         });
 
 // Reads block 0, lets the device fill all the others, and looks at block 0.
-int ring_lent(void *)
+int ring_lent()
 {
-    wavein_test_device dev = ring_good_device(100 * 1080);
-    std::vector<uint8_t> samples(dev.count);
-    for (uint32_t i = 0; i < dev.count; i++)
-        samples[i] = ring_sample(i);
-    dev.samples = samples.data();
-    wavein_use_test_device(&dev);
     audio_params params = {10800, 0};
     if (audio_init("/dev/dsp", &params) != 0 || audio_read_begin() != 0)
         return -1;
@@ -108,7 +113,7 @@ int ring_lent(void *)
 TEST(RingLent, TheLentBlockIsNotQueuedUntilTheNextRead)
 {
     // Nine blocks full and waiting, the lent one neither prepared nor queued.
-    const child_result r = child_run(ring_lent, nullptr, CHILD_DEVNULL, "");
+    const child_result r = ring_child(ring_lent, ring_samples(100 * 1080));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "[flags 1][same][next 1080 block 1]");
 }
@@ -123,9 +128,10 @@ class RingEnd : public ::testing::TestWithParam<end_case> {};
 
 TEST_P(RingEnd, EndOfInputIsReportedAsEndedAfterTheLastSamples)
 {
-    wavein_test_device dev = ring_good_device(GetParam().count);
-    ring_run run = {&dev, 10800, 20, 0};
-    const child_result r = child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+    const wavein_script script = wavein_good_script();
+    const ring_run run = {&script, 10800, 20, 0};
+    const child_result r =
+        ring_child([&] { return ring_transcript(&run); }, std::string(GetParam().count, char(128)));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find("[q ")), GetParam().want);
 }

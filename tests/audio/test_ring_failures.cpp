@@ -1,11 +1,11 @@
 // The ring's failures (allocation, queuing, start, requeue, a device that
-// fails), injected through the test device: exact message and result.
+// fails), injected through the scripted wave-input calls: exact message
+// and result.
 // Built into both test binaries, so both audio_init variants run them.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "child.h"
 #include "ring_run.h"
 
 namespace {
@@ -15,9 +15,9 @@ struct failure_case {
     uint32_t allocFailAt;
     uint32_t addBufferFailAt;
     MMRESULT startResult;
-    uint32_t failAfterBlocks;
+    uint32_t failAfterBlocks;  // the input holds this many blocks, then the device fails; 0: 100, no failure
     int status;
-    const char *want;  // the transcript up to the test device's counts
+    const char *want;  // the transcript up to the counts of what was seen
 };
 
 class RingFailure : public ::testing::TestWithParam<failure_case> {};
@@ -25,14 +25,14 @@ class RingFailure : public ::testing::TestWithParam<failure_case> {};
 TEST_P(RingFailure, PrintsItsMessageAndFails)
 {
     const failure_case &c = GetParam();
-    wavein_test_device dev = ring_good_device(100 * 1080);
-    dev.addBufferFailAt = c.addBufferFailAt;
-    dev.addBufferResult = MMSYSERR_NOMEM;
-    dev.startResult = c.startResult;
-    dev.failAfterBlocks = c.failAfterBlocks;
-    dev.failResult = MMSYSERR_NODRIVER;
-    ring_run run = {&dev, 10800, 5, c.allocFailAt};
-    const child_result r = child_run(ring_transcript, &run, CHILD_DEVNULL, "");
+    wavein_script script = wavein_good_script();
+    script.addBufferFailAt = c.addBufferFailAt;
+    script.addBufferResult = MMSYSERR_NOMEM;
+    script.startResult = c.startResult;
+    script.endResult = c.failAfterBlocks ? MMSYSERR_NODRIVER : 0;
+    const ring_run run = {&script, 10800, 5, c.allocFailAt};
+    const size_t blocks = c.failAfterBlocks ? c.failAfterBlocks : 100;
+    const child_result r = ring_child([&] { return ring_transcript(&run); }, std::string(blocks * 1080, char(128)));
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out.substr(0, r.out.find("[q ")), c.want);
 }

@@ -2,18 +2,12 @@
 // readable format, conversion of the rate, unreadable streams.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "ring_run.h"
 #include "wav_build.h"
 
@@ -41,7 +35,7 @@ TEST_P(RawStdin, GivesExactlyItsSamplesThenEnds)
     const raw_case &c = GetParam();
     const std::string input = stdin_pattern(c.length);
     drain_run run = {c.rate, 0, 0};
-    const child_result r = child_run(ring_drain, &run, c.how, input);
+    const child_result r = ring_child([&] { return ring_drain(&run); }, input, c.how);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.size(), input.size());
     EXPECT_TRUE(r.out == input);
@@ -98,7 +92,7 @@ TEST_P(WavStdin, AtTheRequestedRateGivesExactlyItsSamples)
     const std::string v = stdin_pattern(1080 * 2 + 333);
     drain_run run = {10800, 0, 0};
     for (child_stdin how : {CHILD_FILE, CHILD_PIPE}) {
-        const child_result r = child_run(ring_drain, &run, how, GetParam().encode(v));
+        const child_result r = ring_child([&] { return ring_drain(&run); }, GetParam().encode(v), how);
         EXPECT_EQ(r.status, 0) << how;
         EXPECT_EQ(r.out.size(), v.size()) << how;
         EXPECT_TRUE(r.out == v) << how;
@@ -213,7 +207,7 @@ TEST_P(ToneStdin, IsTheSameToneAtTheRequestedRate)
 {
     const tone_case &c = GetParam();
     drain_run run = {c.outRate, 0, 0};
-    const child_result r = child_run(ring_drain, &run, CHILD_PIPE, tone_wav(c, 1.5));
+    const child_result r = ring_child([&] { return ring_drain(&run); }, tone_wav(c, 1.5), CHILD_PIPE);
     ASSERT_EQ(r.status, 0);
     EXPECT_NEAR(double(r.out.size()), 1.5 * c.outRate, 3.0);
     ASSERT_GT(r.out.size(), 1000u);
@@ -247,7 +241,7 @@ TEST_P(BadWavStdin, FailsSayingWhy)
 {
     drain_run run = {10800, 0, 0};
     for (child_stdin how : {CHILD_FILE, CHILD_PIPE}) {
-        const child_result r = child_run(ring_drain, &run, how, GetParam().bytes);
+        const child_result r = ring_child([&] { return ring_drain(&run); }, GetParam().bytes, how);
         EXPECT_EQ(r.status, 255) << how;
         EXPECT_EQ(r.out, std::string("Sound input failed: WAV on standard input: ") + GetParam().what) << how;
     }
@@ -294,63 +288,29 @@ INSTANTIATE_TEST_SUITE_P(
 // a run of blocks, though a file is read in runs.
 TEST(PacedStdin, EachBlockIsHandedOutAsItsSamplesCome)
 {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            close(fd);
-        drain_run run = {10800, 0, 1};
-        _exit(ring_drain(&run) & 0xFF);
-    }
-    close(in[0]);
-    close(out[1]);
-    struct reap {
-        pid_t pid;
-        ~reap()
-        {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } guard{pid};
-
+    const drain_run run = {10800, 0, 1};
+    child_spec s;
+    s.body = [&] { return ring_drain(&run); };
+    s.in = CHILD_OPEN_PIPE;
+    child ch = child_start(&s);
     const int blocks = 25;  // more than the ring holds, and than a run
     const std::string input = stdin_pattern(1080 * blocks);
     std::string got;
-    char buf[4096];
     for (int k = 0; k < blocks; k++) {
-        ASSERT_EQ(write(in[1], input.data() + 1080 * k, 1080), 1080);
+        ASSERT_TRUE(child_feed(&ch, input.substr(1080 * k, 1080)));
         // This block's samples come back before any more are written.
-        while (got.size() < size_t(1080 * (k + 1))) {
-            pollfd p = {out[0], POLLIN, 0};
-            ASSERT_GT(poll(&p, 1, 10000), 0) << "block " << k << " held back";
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            ASSERT_GT(n, 0) << "block " << k;
-            got.append(buf, size_t(n));
-        }
+        ASSERT_TRUE(child_read_until(&ch, input.substr(0, 1080 * (k + 1)), &got)) << "block " << k << " held back";
     }
-    close(in[1]);
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        got.append(buf, size_t(n));
-    close(out[0]);
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    guard.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    child_close_input(&ch);
+    child_read_rest(&ch, &got);
+    EXPECT_EQ(child_wait(&ch), 0);
     EXPECT_TRUE(got == input);
 }
 
 TEST(StdinReadError, FailsNamingTheCause)
 {
     drain_run run = {10800, 0, 0};
-    const child_result r = child_run(ring_drain, &run, CHILD_UNREADABLE, "samples");
+    const child_result r = ring_child([&] { return ring_drain(&run); }, "samples", CHILD_UNREADABLE);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Sound input failed: reading standard input: Bad file descriptor");
 }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
+#include "child.h"
 #include "codeword.h"
 #include "corr.h"
-#include "fresh.h"
 #include "mpt1327.h"
 #include "modulated.h"
-#include "wavein.h"
+#include "wavein_wrap.h"
 
 // Handlers that print what they are given, so a child's console shows it.
 void mpt1327_setup() { std::printf("[setup]"); }
@@ -33,14 +33,19 @@ std::vector<uint8_t> control_channel(int slots)
     return signal_samples(cws, 40, 40);
 }
 
-// Runs corr at rate on a test device in a child process.
-fresh_result run_loop(wavein_test_device dev, int32_t rate)
+// Runs corr at rate in a child process, the wave-input calls following
+// script, with samples on its standard input.
+child_result run_loop(const wavein_script *script, const std::string &samples, int32_t rate)
 {
-    temp_dir dir;
-    return run_fresh(dir, [&] {
-        wavein_use_test_device(&dev);
+    child_spec s;
+    s.body = [&] {
+        wavein_wrap_use(script);
         corr(&LINK, rate);
-    });
+        return 0;
+    };
+    s.in = CHILD_FILE;
+    s.input = samples;
+    return child_run(&s);
 }
 
 TEST(CorrLoop, EndOfRecordingAndAnyBlockLength)
@@ -48,23 +53,22 @@ TEST(CorrLoop, EndOfRecordingAndAnyBlockLength)
     const std::vector<uint8_t> samples = control_channel(30);
 
     // The same samples fed one by one, without a capture.
-    temp_dir dir;
-    const fresh_result direct = run_fresh(dir, [&] {
+    child_spec s;
+    s.body = [&] {
         corr_setup(&LINK, 10800);
         for (uint8_t b : samples)
             corr_sample(b);
-    });
+        return 0;
+    };
+    const child_result direct = child_run(&s);
     ASSERT_EQ(direct.out.find("[S 0509][A "), 0u) << direct.out;
 
     // Through the ring in blocks of 1080 (10800 per second) and of 1102
     // (11025: also 9 samples per symbol), the last block partial: the same
     // codewords, and exit status 0 at the end of the input.
+    const wavein_script good = wavein_good_script();
     for (int32_t rate : {10800, 11025}) {
-        wavein_test_device dev = {};
-        dev.numDevs = 1;
-        dev.samples = samples.data();
-        dev.count = static_cast<uint32_t>(samples.size());
-        const fresh_result r = run_loop(dev, rate);
+        const child_result r = run_loop(&good, std::string(samples.begin(), samples.end()), rate);
         EXPECT_EQ(r.status, 0) << rate;
         EXPECT_EQ(r.out, "[setup]" + direct.out) << rate;
     }
@@ -78,16 +82,14 @@ TEST(CorrLoop, CaptureFailuresEndTheProcessWithMinusOne)
     waveInGetErrorTextA(MMSYSERR_NODRIVER, text, sizeof text);
     const std::string nodriver = text;
 
-    wavein_test_device openFails = {}, startFails = {}, readFails = {};
-    openFails.numDevs = startFails.numDevs = readFails.numDevs = 1;
+    wavein_script openFails = wavein_good_script(), startFails = openFails, readFails = openFails;
     openFails.openResult = MMSYSERR_ALLOCATED;
     startFails.startResult = MMSYSERR_ERROR;
-    readFails.count = 1080 * 50;  // silence
-    readFails.failAfterBlocks = 40;
-    readFails.failResult = MMSYSERR_NODRIVER;
+    readFails.endResult = MMSYSERR_NODRIVER;
+    const std::string silence(1080 * 40, char(128));
     const struct {
         const char *what;
-        wavein_test_device dev;
+        wavein_script script;
         std::string out;
     } cases[] = {
         // The profile is never loaded when the capture cannot be opened.
@@ -97,7 +99,7 @@ TEST(CorrLoop, CaptureFailuresEndTheProcessWithMinusOne)
         {"read fails", readFails, "[setup]" + nodriver},
     };
     for (const auto &c : cases) {
-        const fresh_result r = run_loop(c.dev, 10800);
+        const child_result r = run_loop(&c.script, silence, 10800);
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
     }

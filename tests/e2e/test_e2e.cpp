@@ -9,36 +9,34 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-#include "fresh.h"
+#include "child.h"
+#include "text.h"
 
 namespace {
 
-std::string slurp(const std::string &path)
+// Writes the generator's signal for the scenario file with args as the
+// file name in dir; returns its path.
+std::string generate_into(const temp_dir &dir, const std::string &scenario,
+                          const std::vector<std::string> &args, const std::string &name = "signal")
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    dir.write(name, generate(slurp(scenario), args));
+    return dir.path + "/" + name;
 }
 
-int count(const std::string &text, const std::string &what)
+// Runs program with args in dir, standard input from the file input.
+child_result run_program(const temp_dir &dir, const char *program, const std::string &input,
+                         const std::vector<std::string> &args = {})
 {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-// Runs the generator on a scenario file into dir/name; returns the path.
-std::string generate(const temp_dir &dir, const std::string &scenario, const std::string &args,
-                     const std::string &name = "signal")
-{
-    const std::string out = dir.path + "/" + name;
-    const std::string command = std::string("'") + GENERATOR_BIN + "' " + args + " '" + scenario +
-                                "' > '" + out + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
+    child_spec s;
+    s.argv = {program};
+    s.argv.insert(s.argv.end(), args.begin(), args.end());
+    s.dir = dir.path;
+    s.in = CHILD_PATH;
+    s.input = input;
+    return child_run(&s);
 }
 
 // Compares text with a golden file, or rewrites it when asked to.
@@ -60,26 +58,27 @@ const std::string PELMINO_INI = "[MPT1327]\nBASE=2290000\nOFFSET=2\nSTEP=125\n";
 
 TEST(EndToEnd, EveryReportKindByteForByte)
 {
-    const struct { const char *name; bool profiles; const char *args; } cases[] = {
-        {"all-kinds", false, ""},
-        {"all-kinds-profiles", true, ""},
-        {"all-kinds", false, "--wav - --rate 48000 --bits 16"},  // same reports from a WAV
-        {"all-kinds", false, "--noise off --phase 90"},
+    const struct { const char *name; bool profiles; std::vector<std::string> args; } cases[] = {
+        {"all-kinds", false, {}},
+        {"all-kinds-profiles", true, {}},
+        {"all-kinds", false, {"--wav", "-", "--rate", "48000", "--bits", "16"}},  // same reports from a WAV
+        {"all-kinds", false, {"--noise", "off", "--phase", "90"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(c.args));
         temp_dir dir;
         if (c.profiles) {
             dir.write("pelmora.ini", PELMORA_INI);
             dir.write("pelmino.ini", PELMINO_INI);
         }
-        const std::string signal = generate(dir, ALL_KINDS, c.args);
-        const fresh_result mora = run_program(dir, PELMORA_BIN, signal);
+        const std::string signal = generate_into(dir, ALL_KINDS, c.args);
+        const child_result mora = run_program(dir, PELMORA_BIN, signal);
         EXPECT_EQ(mora.status, 0);
-        const fresh_result mino = run_program(dir, PELMINO_BIN, signal);
+        const std::string moraLog = dir.log();
+        const child_result mino = run_program(dir, PELMINO_BIN, signal);
         EXPECT_EQ(mino.status, 0);
         expect_golden(mask_times(mora.out), std::string(c.name) + ".pelmora.out");
-        expect_golden(mask_times(mora.log), std::string(c.name) + ".pelmora.log");
+        expect_golden(mask_times(moraLog), std::string(c.name) + ".pelmora.log");
         expect_golden(mask_times(mino.out), std::string(c.name) + ".pelmino.out");
     }
 }
@@ -87,14 +86,15 @@ TEST(EndToEnd, EveryReportKindByteForByte)
 TEST(EndToEnd, ArgumentsChangeNothing)
 {
     temp_dir dir;
-    const std::string signal = generate(dir, ALL_KINDS, "");
-    for (const char *args : {"--help", "-x 1 2 3", "'' '%s%n' pelmora.ini"}) {
-        SCOPED_TRACE(args);
+    const std::string signal = generate_into(dir, ALL_KINDS, {});
+    const std::vector<std::string> argss[] = {{"--help"}, {"-x", "1", "2", "3"}, {"", "%s%n", "pelmora.ini"}};
+    for (const std::vector<std::string> &args : argss) {
+        SCOPED_TRACE(testing::PrintToString(args));
         std::remove((dir.path + "/log.txt").c_str());
-        const fresh_result mora = run_program(dir, PELMORA_BIN, signal, args);
+        const child_result mora = run_program(dir, PELMORA_BIN, signal, args);
         EXPECT_EQ(mora.status, 0);
         expect_golden(mask_times(mora.out), "all-kinds.pelmora.out");
-        expect_golden(mask_times(mora.log), "all-kinds.pelmora.log");
+        expect_golden(mask_times(dir.log()), "all-kinds.pelmora.log");
         expect_golden(mask_times(run_program(dir, PELMINO_BIN, signal, args).out),
                       "all-kinds.pelmino.out");
     }
@@ -103,12 +103,12 @@ TEST(EndToEnd, ArgumentsChangeNothing)
 TEST(EndToEnd, SecondRunAppendsToTheLog)
 {
     temp_dir dir;
-    const std::string signal = generate(dir, ALL_KINDS, "");
-    const fresh_result first = run_program(dir, PELMORA_BIN, signal);
-    const fresh_result second = run_program(dir, PELMORA_BIN, signal);
-    EXPECT_EQ(second.status, 0);
-    ASSERT_FALSE(first.log.empty());
-    EXPECT_EQ(mask_times(second.log), mask_times(first.log + first.log));
+    const std::string signal = generate_into(dir, ALL_KINDS, {});
+    run_program(dir, PELMORA_BIN, signal);
+    const std::string first = dir.log();
+    EXPECT_EQ(run_program(dir, PELMORA_BIN, signal).status, 0);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(mask_times(dir.log()), mask_times(first + first));
 }
 
 TEST(EndToEnd, DecodeCountsOnNoisySignals)
@@ -125,12 +125,12 @@ TEST(EndToEnd, DecodeCountsOnNoisySignals)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ebn0);
-        const std::string signal =
-            generate(dir, dir.path + "/acks.scn",
-                     "--noise " + std::to_string(c.ebn0) + " --seed " + std::to_string(c.seed));
-        const int mino = count(run_program(dir, PELMINO_BIN, signal).out, "ACKK General");
+        const std::string signal = generate_into(
+            dir, dir.path + "/acks.scn", {"--noise", std::to_string(c.ebn0), "--seed", std::to_string(c.seed)});
+        const int mino = count_of(run_program(dir, PELMINO_BIN, signal).out, "ACKK General");
         std::remove((dir.path + "/log.txt").c_str());
-        const int mora = count(run_program(dir, PELMORA_BIN, signal).log, "- ACKK");
+        run_program(dir, PELMORA_BIN, signal);
+        const int mora = count_of(dir.log(), "- ACKK");
         EXPECT_GE(mino, c.low);
         EXPECT_LE(mino, c.high);
         EXPECT_EQ(mora, mino);  // one demodulator: the same codewords
@@ -142,10 +142,8 @@ TEST(EndToEnd, IndependentModulator)
     // The bit stream of the all-kinds scenario, modulated by minimodem
     // (1200 baud, mark 1200 Hz, space 1800 Hz, no start or stop bits, at
     // 48 000 samples per second), gives the same reports.
-    if (std::system("command -v minimodem > /dev/null") != 0)
-        GTEST_SKIP() << "minimodem is not installed";
     temp_dir dir;
-    const std::string list = slurp(generate(dir, ALL_KINDS, "--list", "list"));
+    const std::string list = generate(slurp(ALL_KINDS), {"--list"});
     std::string bits = "10101010101010101010101010101010";  // preamble
     std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
@@ -161,12 +159,17 @@ TEST(EndToEnd, IndependentModulator)
             b = static_cast<unsigned char>(b | ((bits[i + k] == '1') << k));
         bytes += static_cast<char>(b);
     }
-    dir.write("bits", bytes);
     const std::string wav = dir.path + "/minimodem.wav";
-    const std::string command = "minimodem --tx -8 --startbits 0 --stopbits 0 -M 1200 -S 1800 "
-                                "-R 48000 -f '" + wav + "' 1200 < '" + dir.path + "/bits'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const fresh_result mino = run_program(dir, PELMINO_BIN, wav);
+    child_spec s;
+    s.argv = {"minimodem", "--tx", "-8", "--startbits", "0", "--stopbits", "0", "-M", "1200", "-S", "1800",
+              "-R", "48000", "-f", wav, "1200"};
+    s.in = CHILD_FILE;
+    s.input = bytes;
+    const int status = child_run(&s).status;
+    if (status == 127)
+        GTEST_SKIP() << "minimodem is not installed";
+    ASSERT_EQ(status, 0);
+    const child_result mino = run_program(dir, PELMINO_BIN, wav);
     EXPECT_EQ(mino.status, 0);
     EXPECT_EQ(mask_times(mino.out), slurp(std::string(E2E_DIR) + "/golden/all-kinds.pelmino.out"));
 }
@@ -198,20 +201,20 @@ TEST(EndToEnd, RecordingOfAnIndependentTransmitter)
 
     temp_dir dir;
     const std::string wav = std::string(TEST_DATA_DIR) + "/control-channel-idle-48k.wav";
-    const fresh_result mino = run_program(dir, PELMINO_BIN, wav);
+    const child_result mino = run_program(dir, PELMINO_BIN, wav);
     EXPECT_EQ(mino.status, 0);
     EXPECT_EQ(mino.out, expected_mino);
 
     // The tracker shows the same idle traffic as transient lines, each
     // either shown or blanking the one before, and logs only its banner
     // and the network.
-    const fresh_result mora = run_program(dir, PELMORA_BIN, wav);
+    const child_result mora = run_program(dir, PELMORA_BIN, wav);
     EXPECT_EQ(mora.status, 0);
     const std::string blank = std::string(10, ' ') + std::string(10, '\b');
-    EXPECT_EQ(count(mora.out, "ALOHA       ") + count(mora.out, "MISC       ") +
-                  count(mora.out, blank),
+    EXPECT_EQ(count_of(mora.out, "ALOHA       ") + count_of(mora.out, "MISC       ") +
+                  count_of(mora.out, blank),
               281);
-    EXPECT_EQ(mask_times(mora.log),
+    EXPECT_EQ(mask_times(dir.log()),
               "\n  === PELMORA - MPT1327 Trunktracker ===\t<TIME>\n\n"
               "**************************   New Trunking Network   **************************\n"
               "  SYS 0x19a9  | Unknown network |  Control Ch.: 229.0000 MHz\n"

@@ -29,9 +29,9 @@
 #include "mpt1327.h"
 
 extern "C" {
-void __real__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state);
-void __real__Z18on_system_codewordt(uint16_t code);
-void __real__Z19on_address_codewordPK11mpt1327_reg(const mpt1327_reg *reg);
+void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
+void __real_on_system_codeword(uint16_t code);
+void __real_on_address_codeword(const mpt1327_reg *reg);
 }
 
 namespace {
@@ -98,15 +98,15 @@ std::vector<uint64_t> feed(const uint8_t *s, size_t n, int32_t rate, size_t bloc
 
 extern "C" {
 
-void __wrap__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state)
+void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 {
     check(state == &mpt1327_state, "the demodulator feeds the program's register");
     eventsThisBit = 0;
-    __real__Z7mpt1327hP11mpt1327_reg(bit, state);
+    __real_mpt1327(bit, state);
     check(eventsThisBit <= 1, "one bit raises one event at most");
 }
 
-void __wrap__Z18on_system_codewordt(uint16_t code)
+void __wrap_on_system_codeword(uint16_t code)
 {
     eventsThisBit++;
     const mpt1327_reg *r = &mpt1327_state;
@@ -115,10 +115,10 @@ void __wrap__Z18on_system_codewordt(uint16_t code)
     check(code == (r->w[0] & 0x7FFF), "its code is the codeword's");
     if (heard)
         heard->push_back(bits_of(r));
-    __real__Z18on_system_codewordt(code);
+    __real_on_system_codeword(code);
 }
 
-void __wrap__Z19on_address_codewordPK11mpt1327_reg(const mpt1327_reg *reg)
+void __wrap_on_address_codeword(const mpt1327_reg *reg)
 {
     eventsThisBit++;
     check(reg == &mpt1327_state, "the program's register is reported");
@@ -126,7 +126,7 @@ void __wrap__Z19on_address_codewordPK11mpt1327_reg(const mpt1327_reg *reg)
     check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
     if (heard)
         heard->push_back(bits_of(reg));
-    __real__Z19on_address_codewordPK11mpt1327_reg(reg);
+    __real_on_address_codeword(reg);
 }
 
 int LLVMFuzzerInitialize(int *, char ***)

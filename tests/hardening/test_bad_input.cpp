@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "child.h"
-#include "fresh.h"
+#include "deep.h"
+#include "text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const std::string &signal_raw()
 
 const std::string &signal_wav()
 {
-    static const std::string s = generate(SCENARIO, "--wav - --rate 48000 --bits 16");
+    static const std::string s = generate(SCENARIO, {"--wav", "-", "--rate", "48000", "--bits", "16"});
     return s;
 }
 
@@ -198,7 +199,7 @@ struct bad_input_case {
     int signal;              // RUN_SIGNAL
     bool asNobody;           // run as nobody when root, so permissions apply
     bool ignoreSigpipe;      // started with SIGPIPE ignored
-    int status;              // exit status, or KILLED_BY + signal
+    int status;              // exit status, or CHILD_KILLED + signal
     std::vector<std::string> shows;  // console texts that must appear
     std::string once;        // a console text that must appear exactly once
     log_check log;
@@ -290,19 +291,19 @@ const bad_input_case CASES[] = {
 
     // Standard output closed early: the default SIGPIPE end, nothing lost
     // from the log; with SIGPIPE ignored the tracker logs on to the end.
-    {"StdoutClosed", TRACKER, nothing, nullptr, RUN_CLOSE_STDOUT, 0, false, false, KILLED_BY + SIGPIPE,
+    {"StdoutClosed", TRACKER, nothing, nullptr, RUN_CLOSE_STDOUT, 0, false, false, CHILD_KILLED + SIGPIPE,
      {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_HOLDS, ""},
     {"StdoutClosedSigpipeIgnored", TRACKER, nothing, nullptr, RUN_CLOSE_STDOUT, 0, false, true, 0,
      {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_HOLDS, "- ACKK |             General            |     ( 32)  From: 1410   To: 2044"},
     {"MonitorStdoutClosed", MONITOR, nothing, nullptr, RUN_CLOSE_STDOUT, 0, false, false,
-     KILLED_BY + SIGPIPE, {MONITOR_GTC}, "", LOG_NONE, ""},
+     CHILD_KILLED + SIGPIPE, {MONITOR_GTC}, "", LOG_NONE, ""},
 
     // Signals end the programs at once; the log holds all reported before.
-    {"Sigterm", TRACKER, nothing, nullptr, RUN_SIGNAL, SIGTERM, false, false, KILLED_BY + SIGTERM,
+    {"Sigterm", TRACKER, nothing, nullptr, RUN_SIGNAL, SIGTERM, false, false, CHILD_KILLED + SIGTERM,
      {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_HOLDS, ""},
-    {"Sigint", TRACKER, nothing, nullptr, RUN_SIGNAL, SIGINT, false, false, KILLED_BY + SIGINT,
+    {"Sigint", TRACKER, nothing, nullptr, RUN_SIGNAL, SIGINT, false, false, CHILD_KILLED + SIGINT,
      {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_HOLDS, ""},
-    {"MonitorSigterm", MONITOR, nothing, nullptr, RUN_SIGNAL, SIGTERM, false, false, KILLED_BY + SIGTERM,
+    {"MonitorSigterm", MONITOR, nothing, nullptr, RUN_SIGNAL, SIGTERM, false, false, CHILD_KILLED + SIGTERM,
      {MONITOR_GTC}, "", LOG_NONE, ""},
 };
 
@@ -341,7 +342,7 @@ class BadInput : public ::testing::TestWithParam<bad_input_case> {};
 TEST_P(BadInput, VisibleResult)
 {
     const bad_input_case &c = GetParam();
-    if (c.asNobody && running_as_root() && nobody_uid() < 0) {
+    if (c.asNobody && geteuid() == 0 && child_nobody_uid() < 0) {
         GTEST_SKIP() << "root without a user nobody: permissions cannot be tested";
     }
     temp_dir dir;
@@ -352,10 +353,9 @@ TEST_P(BadInput, VisibleResult)
     }
     c.prepare(dir.path, sub);
 
-    child_options o;
-    o.program = c.program;
-    o.dir = dir.path;
-    o.subdir = sub;
+    child_spec o;
+    o.argv = {c.program};
+    o.dir = dir.path + "/" + sub;
     o.asNobody = c.asNobody;
     o.ignoreSigpipe = c.ignoreSigpipe;
     std::string out;
@@ -364,22 +364,21 @@ TEST_P(BadInput, VisibleResult)
     const std::string marker = c.program == TRACKER ? GTC_DEFAULT : MONITOR_GTC;
 
     if (c.mode == RUN_INPUT || c.mode == RUN_DEEP) {
-        const std::string inPath = dir.path + "/.stdin";
-        const std::string outPath = dir.path + "/.stdout";
-        write_deep(dir.path, "", ".stdin", c.input());
-        o.stdinFile = inPath;
-        o.stdoutFile = outPath;
-        child ch = start_child(o);
-        status = wait_child(ch);
-        out = dir.read(".stdout");
+        o.in = CHILD_FILE;
+        o.input = c.input();
+        o.outFile = dir.path + "/.stdout";
+        const child_result r = child_run(&o);
+        status = r.status;
+        out = r.out;
         if (c.mode == RUN_DEEP)
             log = read_deep(dir.path, sub, "log.txt");
         else if (log_is_file(dir.path))
             log = dir.read("log.txt");
     } else {
-        child ch = start_child(o);
-        ASSERT_TRUE(feed(ch, generate(SCENARIO)));
-        ASSERT_TRUE(read_until(ch, marker, &out)) << out;
+        o.in = CHILD_OPEN_PIPE;
+        child ch = child_start(&o);
+        ASSERT_TRUE(child_feed(&ch, generate(SCENARIO)));
+        ASSERT_TRUE(child_read_until(&ch, marker, &out)) << out;
         int heldLog = -1;
         if (c.mode == RUN_REMOVE_DIR) {
             heldLog = open((dir.path + "/log.txt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -388,13 +387,13 @@ TEST_P(BadInput, VisibleResult)
         if (c.mode == RUN_SIGNAL)
             kill(ch.pid, c.signal);
         if (c.mode == RUN_CLOSE_STDOUT)
-            close_output(ch);
+            child_close_output(&ch);
         if (c.mode != RUN_SIGNAL)
-            feed(ch, generate(SCENARIO_LATER));  // may fail: the program may be gone
-        close_input(ch);
+            child_feed(&ch, generate(SCENARIO_LATER));  // may fail: the program may be gone
+        child_close_input(&ch);
         if (ch.out >= 0)
-            read_rest(ch, &out);
-        status = wait_child(ch);
+            child_read_rest(&ch, &out);
+        status = child_wait(&ch);
         if (heldLog >= 0) {
             char buf[65536];
             for (ssize_t n; (n = read(heldLog, buf, sizeof buf)) > 0;)

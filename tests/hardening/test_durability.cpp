@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "child.h"
-#include "fresh.h"
+#include "deep.h"
+#include "text.h"
 
 namespace {
 
@@ -35,23 +36,24 @@ TEST(Durability, KillAfterPacedReportsLosesNothing)
 {
     const int K = 8;
     temp_dir dir;
-    child_options o;
-    o.program = PELMORA_BIN;
+    child_spec o;
+    o.argv = {PELMORA_BIN};
     o.dir = dir.path;
-    child ch = start_child(o);
+    o.in = CHILD_OPEN_PIPE;
+    child ch = child_start(&o);
     std::string out;
     for (int i = 1; i <= K; i++) {
         // One call per piece of signal, fed only once the last is reported.
         const int chan = 100 + i;
         const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
                                      std::to_string(chan) + "\n";
-        ASSERT_TRUE(feed(ch, generate(scenario)));
-        ASSERT_TRUE(read_until(ch, call_line(chan), &out)) << out;
+        ASSERT_TRUE(child_feed(&ch, generate(scenario)));
+        ASSERT_TRUE(child_read_until(&ch, call_line(chan), &out)) << out;
         // On the console, so already in the log.
         EXPECT_EQ(lines_with(log_lines(dir.read("log.txt")), call_line(chan)), 1) << "report " << i;
     }
     kill(ch.pid, SIGKILL);
-    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
+    EXPECT_EQ(child_wait(&ch), CHILD_KILLED + SIGKILL);
 
     bool lastWhole = false;
     const std::vector<std::string> logged = log_lines(dir.read("log.txt"), &lastWhole);
@@ -65,24 +67,25 @@ TEST(Durability, MonitorShowsEachReportWhileWaitingForSound)
     // The compact monitor flushes its console only after a network name;
     // the rest of a report must still be shown once the sound pauses.
     temp_dir dir;
-    child_options o;
-    o.program = PELMINO_BIN;
+    child_spec o;
+    o.argv = {PELMINO_BIN};
     o.dir = dir.path;
-    child ch = start_child(o);
+    o.in = CHILD_OPEN_PIPE;
+    child ch = child_start(&o);
     std::string out;
     for (int i = 1; i <= 4; i++) {
         const int chan = 100 + i;
         const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
                                      std::to_string(chan) + "\n";
-        ASSERT_TRUE(feed(ch, generate(scenario)));
+        ASSERT_TRUE(child_feed(&ch, generate(scenario)));
         char line[96];
         std::snprintf(line, sizeof line, "BUDBIL GTC Channel 0x%x Freq: ", chan);
-        ASSERT_TRUE(read_until(ch, std::string(line), &out)) << out;
-        ASSERT_TRUE(read_until(ch, "Ident1: 0x519 Data \n", &out)) << "report " << i << ": " << out;
+        ASSERT_TRUE(child_read_until(&ch, std::string(line), &out)) << out;
+        ASSERT_TRUE(child_read_until(&ch, "Ident1: 0x519 Data \n", &out)) << "report " << i << ": " << out;
         out.clear();
     }
     kill(ch.pid, SIGKILL);
-    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
+    EXPECT_EQ(child_wait(&ch), CHILD_KILLED + SIGKILL);
 }
 
 TEST(Durability, KillDuringFastDecodingLeavesWholeLines)
@@ -96,15 +99,16 @@ TEST(Durability, KillDuringFastDecodingLeavesWholeLines)
         scenario += "gtc data pfix=32 ident1=1305 ident2=1201 chan=" + std::to_string(i % 1000) + "\n";
     temp_dir dir;
     dir.write("signal", generate(scenario));
-    child_options o;
-    o.program = PELMORA_BIN;
+    child_spec o;
+    o.argv = {PELMORA_BIN};
     o.dir = dir.path;
-    o.stdinFile = dir.path + "/signal";
-    child ch = start_child(o);
+    o.in = CHILD_PATH;
+    o.input = dir.path + "/signal";
+    child ch = child_start(&o);
     std::string out;
-    ASSERT_TRUE(read_until(ch, call_line(50), &out)) << out;
+    ASSERT_TRUE(child_read_until(&ch, call_line(50), &out)) << out;
     kill(ch.pid, SIGKILL);
-    EXPECT_EQ(wait_child(ch), KILLED_BY + SIGKILL);
+    EXPECT_EQ(child_wait(&ch), CHILD_KILLED + SIGKILL);
 
     bool lastWhole = false;
     const std::vector<std::string> logged = log_lines(dir.read("log.txt"), &lastWhole);

@@ -1,20 +1,21 @@
 // The compact monitor's reports, byte for byte.
 #include <gtest/gtest.h>
 
+#include "child.h"
 #include "codeword.h"
-#include "fresh.h"
 #include "mpt1327.h"
+#include "text.h"
 
 namespace {
 
 // Loads the profile, then handles each codeword: system codewords (bit 0
 // clear) by their code, address codewords by the register.
-fresh_result monitor(const std::vector<uint64_t> &codewords, const char *ini = nullptr)
+child_result monitor(const std::vector<uint64_t> &codewords, const char *ini = nullptr)
 {
     temp_dir dir;
     if (ini)
         dir.write("pelmino.ini", ini);
-    return run_fresh(dir, [&] {
+    return child_run_in(dir.path, [&] {
         mpt1327_setup();
         for (uint64_t cw : codewords) {
             mpt1327_reg reg;
@@ -24,6 +25,7 @@ fresh_result monitor(const std::vector<uint64_t> &codewords, const char *ini = n
             else
                 on_system_codeword(reg.w[0] & 0x7FFF);
         }
+        return 0;
     });
 }
 
@@ -75,7 +77,7 @@ TEST(Monitor, GoToChannelPrintsOnlyItsOwnPieces)
     for (bool data : {false, true}) {
         for (unsigned chan : {0u, 1u, 16u, 0x155u, 1023u}) {
             // Idents of all ones put the clear-down pattern in the codeword.
-            const fresh_result r = monitor({codeword_gtc(0x55, 0x1FFF, 0x1FFF, chan, data)});
+            const child_result r = monitor({codeword_gtc(0x55, 0x1FFF, 0x1FFF, chan, data)});
             char expected[160];
             std::snprintf(expected, sizeof expected,
                           "GTC Channel 0x%x Freq: %f Mhz  Prefix: 0x55 Ident1: 0x1fff %s\n", chan,
@@ -87,7 +89,7 @@ TEST(Monitor, GoToChannelPrintsOnlyItsOwnPieces)
 
 TEST(Monitor, ClearDownAfterTheMessagePieces)
 {
-    const fresh_result r = monitor({codeword_message(0x2A, 0x1555, 0, 3, 1, 0xAAA),
+    const child_result r = monitor({codeword_message(0x2A, 0x1555, 0, 3, 1, 0xAAA),
                                     codeword_cleardown(256 + 4, 9)});
     EXPECT_EQ(mask_times(r.out),
               "MISC \nCall Maintenance Message - MAINT \n"
@@ -107,7 +109,7 @@ TEST(Monitor, ChannelFrequencies)
         std::vector<uint64_t> calls;
         for (unsigned chan : {0u, 1u, 16u, 1023u})
             calls.push_back(codeword_gtc(0, 0, 0, chan, true));
-        const fresh_result r = monitor(calls, c.ini);
+        const child_result r = monitor(calls, c.ini);
         std::string freqs;
         for (size_t at = r.out.find("Freq: "); at != std::string::npos;
              at = r.out.find("Freq: ", at + 1))
@@ -119,7 +121,7 @@ TEST(Monitor, ChannelFrequencies)
 TEST(Monitor, ReportLinesFollowTheNetworkName)
 {
     const uint64_t sys = codeword_system(1921, MPT1327_SYNC_INV);
-    const fresh_result r = monitor({sys, codeword_message(1, 2, 0, 0, 0, 0), sys,
+    const child_result r = monitor({sys, codeword_message(1, 2, 0, 0, 0, 0), sys,
                                     codeword_message(1, 2, 2, 0, 0, 0), sys,
                                     codeword_message(1, 2, 1, 0, 0, 0)});
     EXPECT_EQ(r.out, "SKANSKA ALOHA \nSKANSKA SKANSKA Single Address Message \n");

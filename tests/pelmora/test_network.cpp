@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
-#include "fresh.h"
+#include "child.h"
 #include "mpt1327.h"
 #include "network.h"
+#include "text.h"
 
 namespace {
 
@@ -60,15 +61,16 @@ TEST(Network, ProfilesAndFrequencies)
         temp_dir dir;
         if (c.ini)
             dir.write("pelmora.ini", c.ini);
-        const fresh_result r = run_fresh(dir, [&] {
+        const child_result r = child_run_in(dir.path, [&] {
             mpt1327_setup();
             print_freqs({0, 1, 40, 100, 1023});
             on_system_codeword(c.code);
             print_freqs({0, 1, 40, 100, 1023});
+            return 0;
         });
         const char *what = c.ini ? c.ini : "no file";
         EXPECT_EQ(mask_times(r.out), BANNER + c.before + c.block + c.after) << what;
-        EXPECT_EQ(mask_times(r.log), BANNER + c.block) << what;
+        EXPECT_EQ(mask_times(dir.log()), BANNER + c.block) << what;
     }
 }
 
@@ -87,13 +89,14 @@ TEST(Network, AnnouncesEachChangeOfCode)
     for (const auto &c : cases) {
         temp_dir dir;
         dir.write("pelmora.ini", ini);
-        const fresh_result r = run_fresh(dir, [&] {
+        const child_result r = child_run_in(dir.path, [&] {
             mpt1327_setup();
             for (uint16_t code : c.codes)
                 on_system_codeword(code);
+            return 0;
         });
         EXPECT_EQ(mask_times(r.out), c.log);
-        EXPECT_EQ(mask_times(r.log), c.log);
+        EXPECT_EQ(mask_times(dir.log()), c.log);
     }
 }
 
@@ -101,9 +104,10 @@ TEST(Network, SecondRunAppendsAfterItsOwnBanner)
 {
     temp_dir dir;
     for (int run = 0; run < 2; run++)
-        run_fresh(dir, [] {
+        child_run_in(dir.path, [] {
             mpt1327_setup();
             on_system_codeword(0x0509);
+            return 0;
         });
     const std::string one = BANNER + block("0x0509", "Unknown network", "229.0000");
     EXPECT_EQ(mask_times(dir.read("log.txt")), one + one);
@@ -120,13 +124,14 @@ TEST(Network, LongAndOddNamesAreShownWhole)
     for (const auto &c : cases) {
         temp_dir dir;
         dir.write("pelmora.ini", "[0x0042]\nNAME=" + c.ini_name + "\nCC=99999999\n");
-        const fresh_result r = run_fresh(dir, [] {
+        const child_result r = child_run_in(dir.path, [] {
             mpt1327_setup();
             on_system_codeword(0x42);
+            return 0;
         });
         const std::string expected = BANNER + block("0x0042", c.shown, "9999.9999");
         EXPECT_EQ(mask_times(r.out), expected);
-        EXPECT_EQ(mask_times(r.log), expected);
+        EXPECT_EQ(mask_times(dir.log()), expected);
     }
 }
 

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "fresh.h"
+#include "child.h"
 #include "pprint.h"
+#include "text.h"
 
 namespace {
 
@@ -33,21 +34,22 @@ TEST(Pprint, IdleAndOrdinaryLines)
     };
     for (const auto &c : cases) {
         temp_dir dir;
-        const fresh_result r = run_fresh(dir, [&] {
+        const child_result r = child_run_in(dir.path, [&] {
             pprint_open_log("log.txt");
             for (const char *t : c.texts)
                 pprint(t);
+            return 0;
         });
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, c.console) << c.texts[0];
-        EXPECT_EQ(r.log, c.log) << c.texts[0];
+        EXPECT_EQ(dir.log(), c.log) << c.texts[0];
     }
 }
 
 TEST(Pprint, EveryLineIsInTheLogWhenTheCallReturns)
 {
     temp_dir dir;
-    const fresh_result r = run_fresh(dir, [&] {
+    const child_result r = child_run_in(dir.path, [&]() -> int {
         pprint_open_log("log.txt");
         pprint("first");
         pprint("ALOHA");
@@ -55,17 +57,18 @@ TEST(Pprint, EveryLineIsInTheLogWhenTheCallReturns)
         _exit(3);  // no orderly end: nothing is flushed after this
     });
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.log, "first\nsecond\n");
+    EXPECT_EQ(dir.log(), "first\nsecond\n");
 }
 
 TEST(Pprint, LogThatCannotBeOpenedIsReportedOnceAndConsoleGoesOn)
 {
     temp_dir dir;
     std::filesystem::create_directory(dir.path + "/log.txt");
-    const fresh_result r = run_fresh(dir, [&] {
+    const child_result r = child_run_in(dir.path, [&] {
         pprint_open_log("log.txt");
         pprint("a line");
         pprint("another");
+        return 0;
     });
     EXPECT_EQ(r.out,
               "Cannot open log file \"log.txt\": Is a directory; reporting on the console only\n"
@@ -76,10 +79,11 @@ TEST(Pprint, LogWriteFailureIsReportedOnceAndConsoleGoesOn)
 {
     temp_dir dir;
     std::filesystem::create_symlink("/dev/full", dir.path + "/log.txt");
-    const fresh_result r = run_fresh(dir, [&] {
+    const child_result r = child_run_in(dir.path, [&] {
         pprint_open_log("log.txt");
         pprint("a line");
         pprint("another");
+        return 0;
     });
     EXPECT_EQ(r.out,
               "a line\n"

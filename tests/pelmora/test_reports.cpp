@@ -2,9 +2,10 @@
 // in the log.
 #include <gtest/gtest.h>
 
+#include "child.h"
 #include "codeword.h"
-#include "fresh.h"
 #include "mpt1327.h"
+#include "text.h"
 
 namespace {
 
@@ -24,16 +25,17 @@ void run_cases(const report_case *cases, size_t n)
     for (size_t i = 0; i < n; i++) {
         const report_case &c = cases[i];
         temp_dir dir;
-        const fresh_result r = run_fresh(dir, [&] {
+        const child_result r = child_run_in(dir.path, [&] {
             mpt1327_setup();
             for (uint64_t cw : c.codewords) {
                 mpt1327_reg reg;
                 codeword_to_reg(cw, &reg);
                 on_address_codeword(&reg);
             }
+            return 0;
         });
         EXPECT_EQ(mask_times(r.out), BANNER + c.console) << c.what;
-        EXPECT_EQ(mask_times(r.log), BANNER + c.log) << c.what;
+        EXPECT_EQ(mask_times(dir.log()), BANNER + c.log) << c.what;
     }
 }
 
@@ -112,11 +114,12 @@ TEST(Reports, GoToChannelIsReportedAloneForEveryDataBitAndChannel)
     for (bool data : {false, true}) {
         for (unsigned chan : {0u, 1u, 0x155u, 0x2AAu, 1023u}) {
             temp_dir dir;
-            const fresh_result r = run_fresh(dir, [&] {
+            const child_result r = child_run_in(dir.path, [&] {
                 mpt1327_setup();
                 mpt1327_reg reg;
                 codeword_to_reg(codeword_gtc(5, 6, 0x1FFF, chan, data), &reg);
                 on_address_codeword(&reg);
+                return 0;
             });
             const std::string out = mask_times(r.out).substr(BANNER.size());
             EXPECT_EQ(out.find("-  GTC | Call type:"), data ? 0u : 1u) << out;  // after the bell

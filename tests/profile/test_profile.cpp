@@ -287,7 +287,7 @@ TEST_F(ProfileFiles, UnreadableFileGivesDefaults)
     expect_defaults(path);
 }
 
-// The example of docs/profile-files.md, written with Windows line ends and
+// The example profile of README.md, written with Windows line ends and
 // a byte-order mark, found through profile_path in the current directory.
 TEST_F(ProfileFiles, ExampleProfileWithWindowsLineEnds)
 {
@@ -339,26 +339,6 @@ TEST_F(ProfileFiles, TenMegabyteFileWithLongLines)
     EXPECT_EQ(std::string(out.data()), name);
 }
 
-TEST_F(ProfileFiles, CurrentDirectoryBufferSizes)
-{
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    const uint32_t len = static_cast<uint32_t>(dir.size());
-    struct {
-        uint32_t size;
-        uint32_t want;
-    } const cases[] = {{0, len + 1}, {1, len + 1}, {len, len + 1}, {len + 1, len}, {260, len}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        std::vector<char> buf(c.size + 1, '#');
-        EXPECT_EQ(GetCurrentDirectoryA(c.size, buf.data()), c.want);
-        if (c.want == len)
-            EXPECT_EQ(std::string(buf.data()), dir);
-        else
-            EXPECT_EQ(buf, std::vector<char>(c.size + 1, '#')) << "buffer touched";
-    }
-    EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), len + 1);
-}
-
 TEST_F(ProfileFiles, RemovedCurrentDirectoryFallsBackToTheBareName)
 {
     const std::string sub = dir + "/gone";
@@ -367,8 +347,6 @@ TEST_F(ProfileFiles, RemovedCurrentDirectoryFallsBackToTheBareName)
     write_file("pelmora.ini", kGoodProfile);
     ASSERT_EQ(unlink((sub + "/pelmora.ini").c_str()), 0);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
-    char buf[260] = "#";
-    EXPECT_EQ(GetCurrentDirectoryA(sizeof buf, buf), 0u);
     EXPECT_EQ(profile_path("pelmora.ini"), "pelmora.ini");
     expect_defaults(profile_path("pelmora.ini"));
 }
@@ -390,12 +368,6 @@ TEST_F(ProfileFiles, VeryLongCurrentDirectoryStillFindsTheFile)
         write_file("pelmora.ini", "[0xffff]\nBASE=42\n");
         EXPECT_EQ(GetPrivateProfileIntA("0xffff", "BASE", 7, profile_path("pelmora.ini").c_str()),
                   42u);
-        std::vector<char> buf(16384, '#');
-        const uint32_t n = GetCurrentDirectoryA(buf.size(), buf.data());
-        if (n != 0) {
-            EXPECT_EQ(n, dir.size() + depth * (part.size() + 1));
-            EXPECT_EQ(std::string(buf.data()).substr(0, dir.size() + 1), dir + "/");
-        }
         unlink("pelmora.ini");
     }
     for (; made > 0; made--) {

@@ -1,12 +1,8 @@
-// Child processes and temporary directories for tests.
-#include "fresh.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Temporary directories, files and texts of the tests.
+#include "text.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,60 +31,30 @@ void temp_dir::write(const std::string &name, const std::string &text) const
 
 std::string temp_dir::read(const std::string &name) const
 {
-    std::ifstream in(path + "/" + name, std::ios::binary);
+    return slurp(path + "/" + name);
+}
+
+std::string temp_dir::log() const
+{
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(path + "/log.txt", ec);
+    return std::filesystem::is_regular_file(st) ? read("log.txt") : "";
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-namespace {
-
-int wait_status(pid_t pid)
+int count_of(const std::string &text, const std::string &what)
 {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string out_name(const temp_dir &dir) { return dir.path + "/.stdout"; }
-
-// The directory's log.txt when it is a plain file (not a link to a device).
-std::string log_of(const temp_dir &dir)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path + "/log.txt", ec)))
-        return "";
-    return dir.read("log.txt");
-}
-
-}  // namespace
-
-fresh_result run_fresh(const temp_dir &dir, const std::function<void()> &body)
-{
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(out_name(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir.path.c_str()) != 0)
-            _exit(120);
-        body();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    const int status = wait_status(pid);
-    return {status, dir.read(".stdout"), log_of(dir)};
-}
-
-fresh_result run_program(const temp_dir &dir, const std::string &program,
-                         const std::string &input, const std::string &args)
-{
-    const std::string command = "cd '" + dir.path + "' && exec '" + program + "' " + args + " < '" +
-                                (input.empty() ? std::string("/dev/null") : input) + "' > '" +
-                                out_name(dir) + "'";
-    const int raw = std::system(command.c_str());
-    const int status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    return {status, dir.read(".stdout"), log_of(dir)};
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
 }
 
 namespace {
