@@ -31,14 +31,12 @@ enum stdin_mode { STDIN_START, STDIN_RAW, STDIN_WAV };
 constexpr uint32_t STDIN_RAW_CAP = 4 * WAV_MAX_FRAME;  // bytes read at once
 constexpr uint32_t STDIN_FRAMES = 4096;                // frames converted at once
 constexpr uint64_t STDIN_UNTIL_END = ~uint64_t(0);
+constexpr uint32_t STDIN_RIFF = 12;                    // the RIFF header: "RIFF", size, form
 
 int stdinFd = -1;
 uint32_t stdinRate = 0;
 stdin_mode stdinMode = STDIN_START;
 bool stdinEof = false;            // the data has ended
-uint8_t stdinHead[12];            // the raw stream's first bytes, not yet handed out
-uint32_t stdinHeadLen = 0;
-uint32_t stdinHeadPos = 0;
 
 wav_format stdinFormat;
 uint64_t stdinDataLeft = 0;       // bytes of the data chunk not yet read
@@ -183,24 +181,25 @@ int stdin_wav_header(char *cause, uint32_t cch)
     }
 }
 
-// Reads the stream's first bytes and chooses raw or WAV.
+// Reads the stream's first STDIN_RIFF bytes into stdinRaw and chooses raw (they
+// are the first samples, left there to be handed out) or WAV.
 int stdin_start(char *cause, uint32_t cch)
 {
-    const long r = stdin_read_full(stdinHead, sizeof stdinHead);
+    const long r = stdin_read_full(stdinRaw, STDIN_RIFF);
     if (r < 0)
         return stdin_read_error(cause, cch);
-    if (r < 4 || std::memcmp(stdinHead, "RIFF", 4) != 0) {
+    if (r < 4 || std::memcmp(stdinRaw, "RIFF", 4) != 0) {
         stdinMode = STDIN_RAW;
-        stdinHeadLen = uint32_t(r);
-        stdinEof = r < long(sizeof stdinHead);
+        stdinRawLen = uint32_t(r);
+        stdinEof = r < long(STDIN_RIFF);
         return 0;
     }
-    if (r < long(sizeof stdinHead))
+    if (r < long(STDIN_RIFF))
         return stdin_bad_wav(cause, cch, "truncated: the stream ends inside the RIFF header");
-    if (std::memcmp(stdinHead + 8, "WAVE", 4) != 0) {
+    if (std::memcmp(stdinRaw + 8, "WAVE", 4) != 0) {
         char name[5];
         char what[64];
-        stdin_chunk_name(stdinHead + 8, name);
+        stdin_chunk_name(stdinRaw + 8, name);
         std::snprintf(what, sizeof what, "RIFF form '%s' is not WAVE", name);
         return stdin_bad_wav(cause, cch, what);
     }
@@ -214,8 +213,6 @@ int stdin_start(char *cause, uint32_t cch)
 int32_t stdin_raw_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 {
     uint32_t got = 0;
-    while (got < cap && stdinHeadPos < stdinHeadLen)
-        dst[got++] = stdinHead[stdinHeadPos++];
     while (got < cap) {
         if (stdinRawPos < stdinRawLen) {
             uint32_t n = stdinRawLen - stdinRawPos;
@@ -351,7 +348,7 @@ int wavein_stdin_ready(uint32_t cap)
     case STDIN_RAW: {
         // What is held already is looked at first: mostly it is enough,
         // and the stream is not asked.
-        const uint64_t held = (stdinHeadLen - stdinHeadPos) + (stdinRawLen - stdinRawPos);
+        const uint64_t held = stdinRawLen - stdinRawPos;
         return stdinEof || held >= cap || held + stdin_waiting_bytes() >= cap ? 1 : 0;
     }
     case STDIN_WAV:
