@@ -40,8 +40,6 @@ void reset_reader()
     stdinRate = 0;
     stdinMode = STDIN_START;
     stdinEof = false;
-    stdinHeadLen = 0;
-    stdinHeadPos = 0;
     stdinFormat = {};
     stdinDataLeft = 0;
     stdinRawPos = 0;
