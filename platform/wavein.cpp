@@ -102,13 +102,17 @@ bool wavein_format_ok(const WAVEFORMATEX *f)
            f->nAvgBytesPerSec == f->nSamplesPerSec;
 }
 
-MMRESULT wavein_check(HWAVEIN hwi, const WAVEHDR *pwh, UINT cbwh)
+// The checks of every call on a block: the handle, the header, and that
+// the block is not queued. MMSYSERR_NOERROR with *flags its flags, or the
+// code.
+MMRESULT wavein_check(HWAVEIN hwi, const WAVEHDR *pwh, UINT cbwh, DWORD *flags)
 {
     if (!hwi || hwi != waveinDev)
         return MMSYSERR_INVALHANDLE;
     if (!pwh || cbwh != sizeof(WAVEHDR) || !pwh->lpData)
         return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
+    *flags = pwh->dwFlags.load(std::memory_order_acquire);
+    return *flags & WHDR_INQUEUE ? WAVERR_STILLPLAYING : MMSYSERR_NOERROR;
 }
 
 // Fills one block from the device's source: the byte count, or 0 with
@@ -271,23 +275,20 @@ MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char *pszText, UINT cchText)
 
 MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
 {
-    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    DWORD flags;
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh, &flags);
     if (r != MMSYSERR_NOERROR)
         return r;
-    if (pwh->dwFlags.load(std::memory_order_acquire) & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
     pwh->dwFlags.fetch_or(WHDR_PREPARED, std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
 {
-    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    DWORD flags;
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh, &flags);
     if (r != MMSYSERR_NOERROR)
         return r;
-    const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
-    if (flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
     if (!(flags & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
     pwh->dwFlags.store(WHDR_PREPARED | WHDR_INQUEUE, std::memory_order_relaxed);
@@ -325,12 +326,10 @@ MMRESULT waveInStart(HWAVEIN hwi)
 
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh)
 {
-    const MMRESULT r = wavein_check(hwi, pwh, cbwh);
+    DWORD flags;
+    const MMRESULT r = wavein_check(hwi, pwh, cbwh, &flags);
     if (r != MMSYSERR_NOERROR)
         return r;
-    const DWORD flags = pwh->dwFlags.load(std::memory_order_acquire);
-    if (flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
     if (!(flags & WHDR_PREPARED))
         return MMSYSERR_NOERROR;
     if (flags & WHDR_DONE) {

@@ -61,6 +61,14 @@ int ring_transcript(const ring_run *run)
     return result;
 }
 
+std::string ring_pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        s[i] = char(i * 37 + i / 251);
+    return s;
+}
+
 child_result ring_child(const std::function<int()> &body, const std::string &input, child_stdin how)
 {
     child_spec s;

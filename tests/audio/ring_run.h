@@ -23,6 +23,10 @@ struct ring_run {
 // or, after a read of 0, what corr exits with: 0 when the input ended.
 int ring_transcript(const ring_run *run);
 
+// n samples of a pattern that shows a sample out of place and does not
+// begin like a WAV stream.
+std::string ring_pattern(size_t n);
+
 // Runs body in a child whose standard input holds input (a file, unless
 // how says otherwise).
 child_result ring_child(const std::function<int()> &body, const std::string &input,

@@ -33,9 +33,7 @@ class AlsaFilePlugin : public ::testing::TestWithParam<file_case> {};
 TEST_P(AlsaFilePlugin, DeliversTheInputFileInOrder)
 {
     const file_case c = GetParam();
-    std::string samples(size_t(c.rate / 10 * c.blocks + 100), '\0');
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = char(i * 13 + i / 256);
+    const std::string samples = ring_pattern(size_t(c.rate / 10 * c.blocks + 100));
     temp_dir dir;
     dir.write("alsa_in.raw", samples);
     dir.write("file.conf", "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Samples 0 .. n-1 of a pattern that shows a block out of place.
-std::string ring_samples(uint32_t n)
-{
-    std::string s(n, '\0');
-    for (uint32_t i = 0; i < n; i++)
-        s[i] = char(i * 31 + i / 256);
-    return s;
-}
-
 struct order_case {
     int32_t rate;
     int32_t blockSize;
@@ -62,7 +53,7 @@ class RingOrder : public ::testing::TestWithParam<order_case> {};
 TEST_P(RingOrder, HandsOutBlocksInRingOrderRefilledThenThePartialLastOne)
 {
     const order_case c = GetParam();
-    const std::string samples = ring_samples(uint32_t(12 * c.blockSize + 500));
+    const std::string samples = ring_pattern(uint32_t(12 * c.blockSize + 500));
     std::string want = "[bs " + std::to_string(c.blockSize) + "]";
     for (int k = 0; k < 13; k++)
         want += "[" + std::to_string(k) + " slot " + std::to_string(k % 10) + " n " +
@@ -113,7 +104,7 @@ int ring_lent()
 TEST(RingLent, TheLentBlockIsNotQueuedUntilTheNextRead)
 {
     // Nine blocks full and waiting, the lent one neither prepared nor queued.
-    const child_result r = ring_child(ring_lent, ring_samples(100 * 1080));
+    const child_result r = ring_child(ring_lent, ring_pattern(100 * 1080));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "[flags 1][same][next 1080 block 1]");
 }

@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string stdin_pattern(size_t n)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++)
-        s[i] = char(i * 37 + i / 251);
-    return s;
-}
-
 struct raw_case {
     const char *name;
     int32_t rate;
@@ -33,7 +25,7 @@ class RawStdin : public ::testing::TestWithParam<raw_case> {};
 TEST_P(RawStdin, GivesExactlyItsSamplesThenEnds)
 {
     const raw_case &c = GetParam();
-    const std::string input = stdin_pattern(c.length);
+    const std::string input = ring_pattern(c.length);
     drain_run run = {c.rate, 0, 0};
     const child_result r = ring_child([&] { return ring_drain(&run); }, input, c.how);
     EXPECT_EQ(r.status, 0);
@@ -89,7 +81,7 @@ class WavStdin : public ::testing::TestWithParam<wav_case> {};
 
 TEST_P(WavStdin, AtTheRequestedRateGivesExactlyItsSamples)
 {
-    const std::string v = stdin_pattern(1080 * 2 + 333);
+    const std::string v = ring_pattern(1080 * 2 + 333);
     drain_run run = {10800, 0, 0};
     for (child_stdin how : {CHILD_FILE, CHILD_PIPE}) {
         const child_result r = ring_child([&] { return ring_drain(&run); }, GetParam().encode(v), how);
@@ -294,7 +286,7 @@ TEST(PacedStdin, EachBlockIsHandedOutAsItsSamplesCome)
     s.in = CHILD_OPEN_PIPE;
     child ch = child_start(&s);
     const int blocks = 25;  // more than the ring holds, and than a run
-    const std::string input = stdin_pattern(1080 * blocks);
+    const std::string input = ring_pattern(1080 * blocks);
     std::string got;
     for (int k = 0; k < blocks; k++) {
         ASSERT_TRUE(child_feed(&ch, input.substr(1080 * k, 1080)));

@@ -60,16 +60,20 @@ TEST(Pprint, EveryLineIsInTheLogWhenTheCallReturns)
     EXPECT_EQ(dir.log(), "first\nsecond\n");
 }
 
+// Opens the log and reports two lines.
+int two_lines()
+{
+    pprint_open_log("log.txt");
+    pprint("a line");
+    pprint("another");
+    return 0;
+}
+
 TEST(Pprint, LogThatCannotBeOpenedIsReportedOnceAndConsoleGoesOn)
 {
     temp_dir dir;
     std::filesystem::create_directory(dir.path + "/log.txt");
-    const child_result r = child_run_in(dir.path, [&] {
-        pprint_open_log("log.txt");
-        pprint("a line");
-        pprint("another");
-        return 0;
-    });
+    const child_result r = child_run_in(dir.path, two_lines);
     EXPECT_EQ(r.out,
               "Cannot open log file \"log.txt\": Is a directory; reporting on the console only\n"
               "a line\nanother\n");
@@ -79,12 +83,7 @@ TEST(Pprint, LogWriteFailureIsReportedOnceAndConsoleGoesOn)
 {
     temp_dir dir;
     std::filesystem::create_symlink("/dev/full", dir.path + "/log.txt");
-    const child_result r = child_run_in(dir.path, [&] {
-        pprint_open_log("log.txt");
-        pprint("a line");
-        pprint("another");
-        return 0;
-    });
+    const child_result r = child_run_in(dir.path, two_lines);
     EXPECT_EQ(r.out,
               "a line\n"
               "Log file \"log.txt\" stopped: No space left on device; reporting on the console "
