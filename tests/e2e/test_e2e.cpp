@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "codeword.h"
 #include "fresh.h"
 
 namespace {
@@ -150,8 +151,8 @@ TEST(EndToEnd, IndependentModulator)
     std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
         const uint64_t cw = std::stoull(line.substr(0, 16), nullptr, 16);
-        for (int i = 63; i >= 0; i--)
-            bits += ((cw >> i) & 1) ? '1' : '0';
+        for (uint8_t b : codeword_bits(cw))
+            bits += b ? '1' : '0';
     }
     bits += "1010101010101010";  // carrier after the last codeword
     std::string bytes;
