@@ -26,41 +26,60 @@ const char HELP[] = R"(usage: mpt1327gen [options] SCENARIO
 Sends an MPT 1327 control channel as audio: 1200 baud FFSK, 1200 Hz for a 1
 bit and 1800 Hz for a 0 bit, continuous phase. SCENARIO is a scenario file,
 '-' for standard input, or 'demo' for the built-in demo (a file named demo:
-./demo). By default raw PCM goes to standard output at 10800 samples/s;
-it is not written to a terminal.
+./demo). By default raw PCM goes to standard output at 10800 samples/s,
+which must then be a file or a pipe, not a terminal.
 
 Output:
   --rate R        samples per second, 4000 to 384000 (default 10800)
   --bits 8|16     8: unsigned, 128 the zero line (default); 16: signed
-                  little-endian
+                  little-endian. Full scale +-1 is 128 + 128 x or 32768 x,
+                  rounded and limited to the sample range.
   --wav FILE      write a mono PCM WAV file instead (FILE '-': standard output)
   --realtime      write at real-time pace, in pieces of at most 0.1 s
   --list          write no audio: print each codeword that would be sent, one
-                  a line, as 16 hex digits and its kind
-  --preamble N    bits of preamble 1010... at each key-up, 0 to 10000
-                  (default 64)
-  --tail S        seconds without carrier after the last event, 0 to 60
-                  (default 0.2)
+                  a line, as 16 hex digits, a blank and its kind (sys, aloha,
+                  ack, req, misc, single, shortdata, cleardown, gtc, raw),
+                  then " corrupt" for a codeword with bits flipped on purpose
+  --preamble N    bits of preamble 1010... at each key-up (default 64)
+  --tail S        seconds without carrier after the last event (default 0.2),
+                  so that a receiver reading blocks of 0.1 s gets the last bit
   --show-demo     print the built-in demo scenario and exit
   -h, --help      print this help and exit
   --version       print the version and exit
 
 Impairments (in this order: tone, de-emphasis, noise, DC offset, clipping):
-  --level L       peak amplitude of the tone, full scale 1, 0 < L <= 4
+  --level L       peak amplitude L of the tone, full scale 1, 0 < L <= 4
                   (default 0.5)
-  --noise DB|off  white Gaussian noise at Eb/N0 = DB decibels, -30 to 100
-                  (default 40), or none
-  --seed N        seed of the noise (default 1)
+  --noise DB|off  white Gaussian noise at Eb/N0 = DB decibels (default 40),
+                  or none. Eb = (L^2 / 2) Tb: the power of the tone of peak
+                  amplitude L times the bit duration Tb = 1/1200 s (binary
+                  signalling: Es = Eb). N0 = 2 s^2 / R: the one-sided noise
+                  power spectral density of independent samples of variance
+                  s^2 at the output rate R, which fill 0 to R/2. So
+                  s^2 = L^2 R / (4 * 1200 * 10^(DB/10)); with N = R/1200
+                  samples per bit, Eb/N0 = L^2 N / (4 s^2). Eb is that of the
+                  tone before de-emphasis; the noise is added after it.
+                  A small default noise keeps a receiver's timing recovery
+                  from resting half a symbol off, as a noise-free signal can.
+  --seed N        seed of the noise (default 1); the same seed and options
+                  give the same output
   --offset HZ     added to both tones, -500 to 500 (default 0)
-  --clock PPM     sample-clock error, -100000 to 100000 (default 0)
-  --deemph US|off FM de-emphasis with time constant US microseconds, 1 to
-                  100000 (750 and 530 are the usual ones; default off)
-  --dc X          DC offset added to every sample, -1 to 1 (default 0)
+  --clock PPM     sample-clock error, -100000 to 100000 (default 0): one
+                  second of signal takes R (1 + PPM 1e-6) samples, so at the
+                  nominal rate tones and baud rate seem lower by that factor
+                  for PPM > 0, and the output is longer by it
+  --deemph US|off FM de-emphasis: the first-order low-pass
+                  y[n] = y[n-1] + a (x[n] - y[n-1]), a = 1 - exp(-1/(T R))
+                  with time constant T = US microseconds (750 and 530 are
+                  the usual ones), scaled to unit gain at 1500 Hz, so the
+                  1200 Hz tone comes out about 3.5 dB above the 1800 Hz one
+                  (default off)
+  --dc X          DC offset added to every sample, full scale 1 (default 0)
   --clip C        samples limited to +-C, 0 < C <= 1 (default 1)
   --phase DEG     carrier phase at the first sample, degrees (default 0)
 
-The scenario format, the noise level and the --list output are described
-in the manual page: man mpt1327gen.
+The scenario format, one message a line, is described in the manual page
+(man mpt1327gen); --show-demo prints an example.
 
 Exit status: 0 done; 1 bad scenario (the message names the line) or an
 input/output failure; 2 bad command line (the usage is printed), or audio
