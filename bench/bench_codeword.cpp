@@ -13,9 +13,10 @@ std::vector<uint8_t> slot_bits(int slots)
     std::vector<uint8_t> bits;
     for (int s = 0; s < slots; s++) {
         for (uint64_t cw : {codeword_system(0x19A9, MPT1327_SYNC),
-                            codeword_message(0x2A, static_cast<unsigned>(s) & 0x1FFF, 0, 0, 0, 0)})
-            for (int i = 63; i >= 0; i--)
-                bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
+                            codeword_message(0x2A, static_cast<unsigned>(s) & 0x1FFF, 0, 0, 0, 0)}) {
+            const std::array<uint8_t, 64> b = codeword_bits(cw);
+            bits.insert(bits.end(), b.begin(), b.end());
+        }
     }
     return bits;
 }

@@ -6,16 +6,6 @@
 #include "modulator.h"
 #include "wavout.h"
 
-namespace {
-
-void put_codeword(uint64_t cw, std::vector<uint8_t> *bits)
-{
-    for (int i = 63; i >= 0; i--)
-        bits->push_back(static_cast<uint8_t>((cw >> i) & 1));
-}
-
-}  // namespace
-
 uint64_t bench_address(uint32_t i)
 {
     const unsigned ident1 = i & 0x1FFF;
@@ -36,8 +26,10 @@ void bench_burst_bits(uint32_t first, uint32_t slots, std::vector<uint8_t> *bits
         bits->push_back(static_cast<uint8_t>(i % 2 == 0));
     const uint64_t sys = codeword_system(BENCH_SYSTEM_CODE, MPT1327_SYNC);
     for (uint32_t s = first; s < first + slots; s++) {
-        put_codeword(sys, bits);
-        put_codeword(bench_address(s), bits);
+        for (uint64_t cw : {sys, bench_address(s)}) {
+            const std::array<uint8_t, 64> b = codeword_bits(cw);
+            bits->insert(bits->end(), b.begin(), b.end());
+        }
     }
 }
 

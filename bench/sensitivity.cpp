@@ -207,8 +207,7 @@ void on_system_codeword(uint16_t) {}
 
 void on_address_codeword(const mpt1327_reg *r)
 {
-    const uint64_t cw = static_cast<uint64_t>(r->w[0]) << 48 | static_cast<uint64_t>(r->w[1]) << 32 |
-                        static_cast<uint64_t>(r->w[2]) << 16 | r->w[3];
+    const uint64_t cw = codeword_of_reg(r);
     const auto it = sent.find(cw);
     if (it == sent.end()) {
         falseReports++;

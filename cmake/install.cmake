@@ -8,21 +8,13 @@
 #                                           dpkg-shlibdeps (package dpkg-dev)
 include(GNUInstallDirs)
 
-set(PELMORA_PROGRAMS pelmora pelmino)
-if(TARGET mpt1327gen)
-  list(APPEND PELMORA_PROGRAMS mpt1327gen)
-endif()
+set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen)
 install(TARGETS ${PELMORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages: the roff sources in man/, compressed at build time as
-# Debian wants them (gzip -n: no name or time stamp, the same bytes on
-# every build); installed as they are when there is no gzip.
-set(PELMORA_MAN_PAGES)
-foreach(prog IN LISTS PELMORA_PROGRAMS)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${prog}.1)
-    list(APPEND PELMORA_MAN_PAGES ${prog}.1)
-  endif()
-endforeach()
+# Manual pages: the roff sources in man/, one per program, compressed at
+# build time as Debian wants them (gzip -n: no name or time stamp, the same
+# bytes on every build); installed as they are when there is no gzip.
+list(TRANSFORM PELMORA_PROGRAMS APPEND .1 OUTPUT_VARIABLE PELMORA_MAN_PAGES)
 find_program(PELMORA_GZIP gzip)
 mark_as_advanced(PELMORA_GZIP)
 set(PELMORA_MAN_FILES)

@@ -5,8 +5,6 @@
 #pragma once
 #include "mpt1327.h"
 
-// Bits 1-15: system identity code of a system codeword.
-inline unsigned mpt1327_sys(const mpt1327_reg *r) { return r->w[0] & 0x7FFFu; }
 // Bits 1-7: prefix of both idents.
 inline unsigned mpt1327_pfix(const mpt1327_reg *r) { return (r->w[0] >> 8) & 0x7Fu; }
 // Bits 8-20: called ident (To:).

@@ -39,6 +39,22 @@ void codeword_to_reg(uint64_t cw, mpt1327_reg *reg)
     reg->framing = 0;
 }
 
+uint64_t codeword_of_reg(const mpt1327_reg *reg)
+{
+    uint64_t cw = 0;
+    for (int i = 0; i < 4; i++)
+        cw = (cw << 16) | reg->w[i];
+    return cw;
+}
+
+std::array<uint8_t, 64> codeword_bits(uint64_t cw)
+{
+    std::array<uint8_t, 64> bits;
+    for (int i = 0; i < 64; i++)
+        bits[i] = static_cast<uint8_t>((cw >> (63 - i)) & 1);
+    return bits;
+}
+
 uint64_t codeword_system(uint16_t code, uint16_t sync, uint16_t tail)
 {
     // The check bits are affine in bits 16-31, so exactly one value fits a

@@ -3,6 +3,7 @@
 // whose most significant bit is codeword bit 0 (the first transmitted),
 // so it loads into the register as w[0] = bits 63..48 of the value.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "mpt1327.h"
@@ -14,6 +15,14 @@ uint64_t codeword_seal(uint64_t info);
 
 // Loads a codeword into a register (bitcount and framing cleared).
 void codeword_to_reg(uint64_t cw, mpt1327_reg *reg);
+
+// The codeword held whole in the four words of reg (the inverse of
+// codeword_to_reg; bitcount and framing are not read).
+uint64_t codeword_of_reg(const mpt1327_reg *reg);
+
+// The 64 bits of cw in the order sent, each 0 or 1: element 0 is codeword
+// bit 0, the most significant bit of cw.
+std::array<uint8_t, 64> codeword_bits(uint64_t cw);
 
 // System codeword: bit 0 clear, code (15 bits) in bits 1-15, tail in bits
 // 32-47 (0xAAAA, the preamble pattern, on real channels), and bits 16-31

@@ -11,3 +11,4 @@ target_link_libraries(siggen_handlers PRIVATE mpt1327)
 
 add_executable(mpt1327gen mpt1327gen.cpp)
 target_link_libraries(mpt1327gen PRIVATE siggen siggen_handlers)
+target_compile_definitions(mpt1327gen PRIVATE PELMORA_VERSION="${PROJECT_VERSION}")

@@ -1,6 +1,8 @@
 // mpt1327gen: MPT 1327 control-channel signal generator. Reads a scenario,
 // sends it as FFSK audio (raw PCM on standard output or a WAV file), or
 // lists the codewords it would send.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +26,8 @@ const char HELP[] = R"(usage: mpt1327gen [options] SCENARIO
 Sends an MPT 1327 control channel as audio: 1200 baud FFSK, 1200 Hz for a 1
 bit and 1800 Hz for a 0 bit, continuous phase. SCENARIO is a scenario file,
 '-' for standard input, or 'demo' for the built-in demo (a file named demo:
-./demo). By default raw PCM goes to standard output at 10800 samples/s.
+./demo). By default raw PCM goes to standard output at 10800 samples/s,
+which must then be a file or a pipe, not a terminal.
 
 Output:
   --rate R        samples per second, 4000 to 384000 (default 10800)
@@ -42,6 +45,7 @@ Output:
                   so that a receiver reading blocks of 0.1 s gets the last bit
   --show-demo     print the built-in demo scenario and exit
   -h, --help      print this help and exit
+  --version       print the version and exit
 
 Impairments (in this order: tone, de-emphasis, noise, DC offset, clipping):
   --level L       peak amplitude L of the tone, full scale 1, 0 < L <= 4
@@ -74,41 +78,12 @@ Impairments (in this order: tone, de-emphasis, noise, DC offset, clipping):
   --clip C        samples limited to +-C, 0 < C <= 1 (default 1)
   --phase DEG     carrier phase at the first sample, degrees (default 0)
 
-Scenario: one message a line; '#' starts a comment; blank lines are ignored.
-Numbers are decimal or 0x hexadecimal. Fields are name=value, in any order;
-a field not given is 0 (the clear-down category is 3).
-  sys CODE [sync=c4d7|3b28]  sets the system codeword (15-bit system code,
-                  sync pattern default c4d7) sent in every slot that follows
-                  until the next sys line; sends nothing by itself
-  Address messages, each sent as one slot [system codeword][this codeword]:
-  aloha     [pfix= ident1= func= param=]   category 0 type 0
-  ack       [pfix= ident1= ident2= func=]  acknowledgement, func 0..7
-                                           (5: emergency)
-  req       [pfix= ident1= func= param=]   request / ahoy, category 0 type 2
-  misc      [pfix= ident1= func= chan=]    category 0 type 3, func 0..7
-                                           (1: maintenance, 3: move) with chan
-  single    [pfix= ident1= func= param=]   single address, category 1 type 0
-  shortdata [pfix= ident1= func= param=]   short data, category 1 type 1
-  cleardown [chan= cont= cat= type= func=] clear down of chan, control channel
-                                           cont
-  gtc voice|data [pfix= ident1= ident2= chan=]  go to channel
-  raw HEX         a 64-bit codeword of 16 hex digits, first sent bit first,
-                  sent exactly as given; it must pass the frame check
-  Widths: pfix 7 bits, ident1 and ident2 13, chan and cont 10, func and
-  cat 3, type 2, param 18 (the codeword's bits 30 to 47).
-  corrupt [flip=B,...] [sysflip=B,...] MESSAGE  sends MESSAGE's slot with the
-                  listed codeword bits (0 the first sent, 63 the last) of the
-                  address (flip) or system codeword (sysflip) inverted after
-                  its check bits were computed; the result must fail the check
-  repeat N LINE   sends LINE (any line but sys and repeat) N times, 1..100000
-  silence S       no carrier for S seconds (noise and DC go on); the next
-                  slot is preceded by a preamble again
-The first slot is preceded by the preamble; slots follow back to back, and
-nothing is sent that the scenario does not name. Every codeword but those of
-corrupt lines passes the frame check.
+The scenario format, one message a line, is described in the manual page
+(man mpt1327gen); --show-demo prints an example.
 
 Exit status: 0 done; 1 bad scenario (the message names the line) or an
-input/output failure; 2 bad command line (the usage is printed).
+input/output failure; 2 bad command line (the usage is printed), or audio
+refused to a terminal.
 )";
 
 struct options {
@@ -118,6 +93,7 @@ struct options {
     bool realtime;
     bool list;
     bool help;
+    bool version;
     bool showDemo;
     int preamble;
     double tail;
@@ -144,110 +120,115 @@ int read_int(const char *s, long lo, long hi, int *v)
     return 0;
 }
 
-// 1 if name is an option that takes a value.
-int takes_value(const std::string &name)
-{
-    static const char *const NAMES[] = {"--rate",  "--bits",   "--wav",    "--preamble",
-                                        "--tail",  "--level",  "--noise",  "--seed",
-                                        "--offset", "--clock", "--deemph", "--dc",
-                                        "--clip",  "--phase"};
-    for (const char *n : NAMES)
-        if (name == n)
-            return 1;
-    return 0;
-}
+// Smallest level and clip limit taken for "more than 0".
+constexpr double TINY = 1e-9;
 
-// Takes the value of one option named by takes_value; -1 if it is not valid.
-int set_option(options *o, const std::string &name, const char *v)
+// One command-line option: its name, the values it allows (as the message
+// about a bad value names them; null for a flag, which takes no value) and
+// the setter that stores its value into the options, 0 or -1 when the value
+// is not allowed. A flag's setter gets a null value.
+struct option_def {
+    const char *name;
+    const char *allowed;
+    int (*set)(options *o, const char *v);
+};
+
+const option_def OPTIONS[] = {
+    {"--rate", "4000 to 384000",
+     [](options *o, const char *v) { return read_int(v, 4000, 384000, &o->mod.rate); }},
+    {"--bits", "8 or 16",
+     [](options *o, const char *v) {
+         return read_int(v, 8, 16, &o->bits) == 0 && (o->bits == 8 || o->bits == 16) ? 0 : -1;
+     }},
+    {"--wav", "a file name, or - for standard output",
+     [](options *o, const char *v) { o->wav = v; return 0; }},
+    {"--realtime", nullptr, [](options *o, const char *) { o->realtime = true; return 0; }},
+    {"--list", nullptr, [](options *o, const char *) { o->list = true; return 0; }},
+    {"--preamble", "0 to 10000",
+     [](options *o, const char *v) { return read_int(v, 0, 10000, &o->preamble); }},
+    {"--tail", "0 to 60",
+     [](options *o, const char *v) { return read_double(v, 0, 60, &o->tail); }},
+    {"--show-demo", nullptr, [](options *o, const char *) { o->showDemo = true; return 0; }},
+    {"--help", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
+    {"-h", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
+    {"--version", nullptr, [](options *o, const char *) { o->version = true; return 0; }},
+    {"--level", "more than 0, up to 4",
+     [](options *o, const char *v) { return read_double(v, TINY, 4, &o->mod.level); }},
+    {"--noise", "-30 to 100, or off",
+     [](options *o, const char *v) {
+         o->mod.noise = std::strcmp(v, "off") != 0;
+         return o->mod.noise ? read_double(v, -30, 100, &o->mod.ebn0Db) : 0;
+     }},
+    {"--seed", "a whole number, 0 or more",
+     [](options *o, const char *v) {
+         char *end;
+         o->mod.seed = std::strtoull(v, &end, 0);
+         return end == v || *end || *v == '-' ? -1 : 0;
+     }},
+    {"--offset", "-500 to 500",
+     [](options *o, const char *v) { return read_double(v, -500, 500, &o->mod.toneOffset); }},
+    {"--clock", "-100000 to 100000",
+     [](options *o, const char *v) { return read_double(v, -1e5, 1e5, &o->mod.clockPpm); }},
+    {"--deemph", "1 to 100000, or off",
+     [](options *o, const char *v) {
+         o->mod.deemphUs = 0;
+         return std::strcmp(v, "off") == 0 ? 0 : read_int(v, 1, 100000, &o->mod.deemphUs);
+     }},
+    {"--dc", "-1 to 1",
+     [](options *o, const char *v) { return read_double(v, -1, 1, &o->mod.dc); }},
+    {"--clip", "more than 0, up to 1",
+     [](options *o, const char *v) { return read_double(v, TINY, 1, &o->mod.clip); }},
+    {"--phase", "-1000000 to 1000000",
+     [](options *o, const char *v) { return read_double(v, -1e6, 1e6, &o->mod.phaseDeg); }},
+};
+
+// The option named name, or null.
+const option_def *find_option(const std::string &name)
 {
-    modulator_params *m = &o->mod;
-    if (name == "--rate")
-        return read_int(v, 4000, 384000, &m->rate);
-    if (name == "--bits")
-        return read_int(v, 8, 16, &o->bits) == 0 && (o->bits == 8 || o->bits == 16) ? 0 : -1;
-    if (name == "--wav") {
-        o->wav = v;
-        return 0;
-    }
-    if (name == "--preamble")
-        return read_int(v, 0, 10000, &o->preamble);
-    if (name == "--tail")
-        return read_double(v, 0, 60, &o->tail);
-    if (name == "--level")
-        return read_double(v, 1e-9, 4, &m->level);
-    if (name == "--noise") {
-        m->noise = std::strcmp(v, "off") != 0;
-        return m->noise ? read_double(v, -30, 100, &m->ebn0Db) : 0;
-    }
-    if (name == "--seed") {
-        char *end;
-        m->seed = std::strtoull(v, &end, 0);
-        return end == v || *end || *v == '-' ? -1 : 0;
-    }
-    if (name == "--offset")
-        return read_double(v, -500, 500, &m->toneOffset);
-    if (name == "--clock")
-        return read_double(v, -100000, 100000, &m->clockPpm);
-    if (name == "--deemph") {
-        if (std::strcmp(v, "off") == 0) {
-            m->deemphUs = 0;
-            return 0;
-        }
-        return read_int(v, 1, 100000, &m->deemphUs);
-    }
-    if (name == "--dc")
-        return read_double(v, -1, 1, &m->dc);
-    if (name == "--clip")
-        return read_double(v, 1e-9, 1, &m->clip);
-    return read_double(v, -1e6, 1e6, &m->phaseDeg);  // --phase
+    for (const option_def &d : OPTIONS)
+        if (name == d.name)
+            return &d;
+    return nullptr;
 }
 
 // Fills o from the command line. Returns 0, or -1 after a message.
 int parse_options(int argc, char **argv, options *o)
 {
-    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, 64, 0.2, nullptr};
+    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr};
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            o->help = true;
-        } else if (arg == "--realtime") {
-            o->realtime = true;
-        } else if (arg == "--list") {
-            o->list = true;
-        } else if (arg == "--show-demo") {
-            o->showDemo = true;
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            const size_t eq = arg.find('=');
-            const std::string name = arg.substr(0, eq);
-            if (!takes_value(name)) {
-                std::fprintf(stderr, "mpt1327gen: unknown option %s\n", name.c_str());
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (o->scenario) {
+                std::fprintf(stderr, "mpt1327gen: more than one scenario given\n");
                 return -1;
             }
-            const char *v = nullptr;
-            if (eq != std::string::npos) {
-                v = argv[i] + eq + 1;
-            } else {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "mpt1327gen: %s needs a value\n", name.c_str());
-                    return -1;
-                }
-                v = argv[++i];
-            }
-            if (set_option(o, name, v) != 0) {
-                std::fprintf(stderr, "mpt1327gen: bad value '%s' for %s\n", v, name.c_str());
-                return -1;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
+            o->scenario = argv[i];
+            continue;
+        }
+        const size_t eq = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, eq);
+        const option_def *d = find_option(name);
+        if (!d || (!d->allowed && eq != std::string::npos)) {
             std::fprintf(stderr, "mpt1327gen: unknown option %s\n", arg.c_str());
             return -1;
-        } else if (!o->scenario) {
-            o->scenario = argv[i];
-        } else {
-            std::fprintf(stderr, "mpt1327gen: more than one scenario given\n");
+        }
+        const char *v = nullptr;
+        if (d->allowed && eq != std::string::npos) {
+            v = argv[i] + eq + 1;
+        } else if (d->allowed) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "mpt1327gen: %s needs a value (%s)\n", d->name, d->allowed);
+                return -1;
+            }
+            v = argv[++i];
+        }
+        if (d->set(o, v) != 0) {
+            std::fprintf(stderr, "mpt1327gen: bad value '%s' for %s (%s)\n", v, d->name,
+                         d->allowed);
             return -1;
         }
     }
-    if (!o->scenario && !o->help && !o->showDemo) {
+    if (!o->scenario && !o->help && !o->version && !o->showDemo) {
         std::fprintf(stderr, "mpt1327gen: no scenario given\n");
         return -1;
     }
@@ -402,9 +383,20 @@ int main(int argc, char **argv)
         std::fputs(HELP, stdout);
         return 0;
     }
+    if (o.version) {
+        std::puts("mpt1327gen " PELMORA_VERSION);
+        return 0;
+    }
     if (o.showDemo) {
         std::fputs(scenario_demo(), stdout);
         return 0;
+    }
+    if (!o.list && (!o.wav || std::strcmp(o.wav, "-") == 0) && isatty(STDOUT_FILENO)) {
+        std::fputs("mpt1327gen: binary audio is not written to a terminal; redirect standard "
+                   "output to a file or a pipe (mpt1327gen demo > demo.raw, mpt1327gen demo | "
+                   "pelmora) or give --wav FILE\n",
+                   stderr);
+        return 2;
     }
     std::string text;
     if (load_scenario(o.scenario, &text) != 0)

@@ -1,15 +1,9 @@
 // Transmitter: slot bits most significant first, preamble on key-up.
 #include "transmit.h"
 
-namespace {
+#include <algorithm>
 
-void put_codeword(uint64_t cw, uint8_t *bits)
-{
-    for (int i = 0; i < 64; i++)
-        bits[i] = static_cast<uint8_t>((cw >> (63 - i)) & 1);
-}
-
-}  // namespace
+#include "codeword.h"
 
 void transmit_init(transmit_state *tx, const modulator_params *p, int preambleBits)
 {
@@ -20,8 +14,9 @@ void transmit_init(transmit_state *tx, const modulator_params *p, int preambleBi
 
 void transmit_slot_bits(const scenario_event *ev, uint8_t bits[TRANSMIT_SLOT_BITS])
 {
-    put_codeword(ev->sys, bits);
-    put_codeword(ev->addr, bits + 64);
+    const std::array<uint8_t, 64> sys = codeword_bits(ev->sys), addr = codeword_bits(ev->addr);
+    std::copy(sys.begin(), sys.end(), bits);
+    std::copy(addr.begin(), addr.end(), bits + 64);
 }
 
 size_t transmit_event(transmit_state *tx, const scenario_event *ev, std::vector<double> *out)

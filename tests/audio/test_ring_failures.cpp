@@ -1,7 +1,8 @@
 // The ring's failures (allocation, queuing, start, requeue, a device that
 // fails), injected through the scripted wave-input calls: exact message
 // and result.
-// Built into both test binaries, so both audio_init variants run them.
+// Built into both test binaries, so both audio_init variants run them;
+// RING_VARIANT (Checked or Direct) names the variant in the tests' names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +39,7 @@ TEST_P(RingFailure, PrintsItsMessageAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RingFailure,
+    RING_VARIANT, RingFailure,
     ::testing::Values(
         failure_case{"FirstBlockNotAllocated", 1, 0, 0, 0, 255, "[init 0 1080]Out of memory![begin -1]"},
         failure_case{"TenthBlockNotAllocated", 10, 0, 0, 0, 255, "[init 0 1080]Out of memory![begin -1]"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child.h"
+#include "codeword.h"
 #include "text.h"
 
 namespace {
@@ -148,8 +149,8 @@ TEST(EndToEnd, IndependentModulator)
     std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
         const uint64_t cw = std::stoull(line.substr(0, 16), nullptr, 16);
-        for (int i = 63; i >= 0; i--)
-            bits += ((cw >> i) & 1) ? '1' : '0';
+        for (uint8_t b : codeword_bits(cw))
+            bits += b ? '1' : '0';
     }
     bits += "1010101010101010";  // carrier after the last codeword
     std::string bytes;

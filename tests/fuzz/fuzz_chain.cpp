@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "codeword.h"
 #include "corr.h"
 #include "mpt1327.h"
 
@@ -45,11 +46,6 @@ void check(bool ok, const char *what)
         std::fprintf(stderr, "receive chain check failed: %s\n", what);
         std::abort();
     }
-}
-
-uint64_t bits_of(const mpt1327_reg *r)
-{
-    return uint64_t(r->w[0]) << 48 | uint64_t(r->w[1]) << 32 | uint64_t(r->w[2]) << 16 | r->w[3];
 }
 
 // Runs the front end's start-up once, in a scratch directory whose
@@ -114,7 +110,7 @@ void __wrap_on_system_codeword(uint16_t code)
     check(r->w[3] == MPT1327_SYNC || r->w[3] == MPT1327_SYNC_INV, "it ends in a sync pattern");
     check(code == (r->w[0] & 0x7FFF), "its code is the codeword's");
     if (heard)
-        heard->push_back(bits_of(r));
+        heard->push_back(codeword_of_reg(r));
     __real_on_system_codeword(code);
 }
 
@@ -125,7 +121,7 @@ void __wrap_on_address_codeword(const mpt1327_reg *reg)
     check(mpt1327_fcs(reg) == 0, "an address codeword reported passes the frame check");
     check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
     if (heard)
-        heard->push_back(bits_of(reg));
+        heard->push_back(codeword_of_reg(reg));
     __real_on_address_codeword(reg);
 }
 

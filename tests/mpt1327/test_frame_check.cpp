@@ -110,14 +110,15 @@ TEST(Register, SixtyFourShiftsReplaceTheRegisterWhole)
 {
     const uint64_t cw = 0x0123456789ABCDEFull;
     mpt1327_reg r = reg_of(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
-    for (int i = 63; i >= 0; i--) {
-        mpt1327_shift(&r, static_cast<int>((cw >> i) & 1));
-        EXPECT_EQ(getbit(63, &r), static_cast<int>((cw >> i) & 1));
+    for (uint8_t b : codeword_bits(cw)) {
+        mpt1327_shift(&r, b);
+        EXPECT_EQ(getbit(63, &r), b);
     }
     EXPECT_EQ(r.w[0], 0x0123);
     EXPECT_EQ(r.w[1], 0x4567);
     EXPECT_EQ(r.w[2], 0x89AB);
     EXPECT_EQ(r.w[3], 0xCDEF);
+    EXPECT_EQ(codeword_of_reg(&r), cw);
 }
 
 }  // namespace

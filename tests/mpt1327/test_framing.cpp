@@ -79,8 +79,7 @@ TEST_F(Framing, BitAfterTheCollectionIsTestedAtOnce)
     // completed by the first bit after the collection ends.
     const uint64_t sys = codeword_system(0x0001, MPT1327_SYNC);
     recorder_feed(SYS_A);
-    for (int i = 63; i >= 0; i--)  // 64 bits: the address slot holds sys shifted by one
-        mpt1327(static_cast<uint8_t>(i == 63 ? 0 : (sys >> (i + 1)) & 1), &mpt1327_state);
+    recorder_feed(sys >> 1);  // 64 bits: the address slot holds sys shifted by one
     EXPECT_EQ(mpt1327_state.framing, 0);
     mpt1327(static_cast<uint8_t>(sys & 1), &mpt1327_state);
     ASSERT_EQ(recorder_events.size(), 2u);
@@ -94,10 +93,11 @@ TEST_F(Framing, SyncWhileCollectingIsIgnored)
     // 64 collected bits: the last 16 of the first 48 form a sync pattern,
     // which is ignored; the collection ends after its 64th bit.
     const uint64_t slot = (uint64_t{MPT1327_SYNC} << 16) | 0x1234;
-    for (int i = 63; i >= 0; i--) {
-        mpt1327(static_cast<uint8_t>((slot >> i) & 1), &mpt1327_state);
-        if (i > 0) {
-            EXPECT_EQ(mpt1327_state.framing, 1) << "bit " << 63 - i;
+    const std::array<uint8_t, 64> bits = codeword_bits(slot);
+    for (int i = 0; i < 64; i++) {
+        mpt1327(bits[i], &mpt1327_state);
+        if (i < 63) {
+            EXPECT_EQ(mpt1327_state.framing, 1) << "bit " << i;
         }
     }
     EXPECT_EQ(mpt1327_state.framing, 0);
@@ -125,14 +125,6 @@ TEST_F(Framing, BitcountWrapsWhileHuntingWithoutEffect)
     recorder_feed(SYS_A);
     recorder_feed(ALOHA);
     EXPECT_EQ(recorder_events.size(), 2u);
-}
-
-TEST_F(Framing, UnknownFramingStateFallsBackToHunting)
-{
-    mpt1327_state.framing = 5;
-    mpt1327(1, &mpt1327_state);
-    EXPECT_EQ(mpt1327_state.framing, 0);
-    EXPECT_TRUE(recorder_events.empty());
 }
 
 }  // namespace

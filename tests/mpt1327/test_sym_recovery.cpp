@@ -57,8 +57,9 @@ TEST_F(SymRecovery, BitReachesTheCodewordLayerBeforeTheResult)
     // layer, then decide the last one with a window whose nudge is 0: the
     // system codeword event has been raised when the call returns.
     const uint64_t sys = codeword_system(0x0123, MPT1327_SYNC);
-    for (int i = 63; i >= 1; i--)
-        mpt1327(static_cast<uint8_t>((sys >> i) & 1), &mpt1327_state);
+    const std::array<uint8_t, 64> bits = codeword_bits(sys);
+    for (int i = 0; i < 63; i++)
+        mpt1327(bits[i], &mpt1327_state);
     ASSERT_TRUE(recorder_events.empty());
     ASSERT_EQ(sys & 1, 1u);
     EXPECT_EQ(sym_recovery_1200(0x1FF, 9, 9), 9);

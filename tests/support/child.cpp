@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,12 @@ bool child_enter(const std::string &dir)
 {
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0)
         child_fails("dup2");
+    if (!s->errFile.empty()) {
+        const int err = open(s->errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0)
+            child_fails("standard error");
+        close(err);
+    }
     for (int fd : {c->in, c->out, in, out})
         if (fd > 1)
             close(fd);
@@ -167,7 +174,10 @@ child child_start(const child_spec *s)
     child c;
     const int in = child_input(s, &c.in, &c.writer);
     int out[2] = {-1, -1};
-    if (s->outFile.empty()) {
+    if (s->terminal) {
+        if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0)
+            std::abort();
+    } else if (s->outFile.empty()) {
         if (pipe2(out, O_CLOEXEC) != 0)
             std::abort();
     } else {
@@ -246,12 +256,14 @@ int child_wait(child *c)
 child_result child_run(const child_spec *s)
 {
     child c = child_start(s);
-    child_result r = {-1, ""};
+    child_result r = {-1, "", ""};
     if (c.out >= 0)
-        child_read_rest(&c, &r.out);
+        child_read_rest(&c, &r.out);  // a terminal's master reads fail once the child has gone
     r.status = child_wait(&c);
     if (!s->outFile.empty())
         r.out = slurp(s->outFile);
+    if (!s->errFile.empty())
+        r.err = slurp(s->errFile);
     return r;
 }
 

@@ -28,6 +28,8 @@ struct child_spec {
     child_stdin in = CHILD_NULL;
     std::string input;              // the bytes, or for CHILD_PATH the file's path
     std::string outFile;            // standard output to this file; empty: a pipe (child::out)
+    bool terminal = false;          // standard output a pseudo-terminal instead (read as child::out)
+    std::string errFile;            // standard error to this file; empty: the test's
     std::string dir;                // current directory (of any length); empty: the test's
     bool asNobody = false;          // drop to user nobody first, when started as root
     bool ignoreSigpipe = false;     // start with SIGPIPE ignored (else its default action)
@@ -69,7 +71,8 @@ int child_wait(child *c);
 
 struct child_result {
     int status;       // as child_wait
-    std::string out;  // everything it wrote to standard output (the pipe or outFile)
+    std::string out;  // everything it wrote to standard output (the pipe, terminal or outFile)
+    std::string err;  // what it wrote to errFile, when given
 };
 
 // Starts the child, reads its output to the end and waits for it.

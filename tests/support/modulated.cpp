@@ -1,6 +1,7 @@
 // Modulated test signals.
 #include "modulated.h"
 
+#include "codeword.h"
 #include "modulator.h"
 #include "wavout.h"
 
@@ -19,9 +20,10 @@ std::vector<uint8_t> signal_samples(const std::vector<uint64_t> &codewords, doub
 {
     std::vector<uint8_t> bits;
     alternate(&bits, 64);
-    for (uint64_t cw : codewords)
-        for (int i = 63; i >= 0; i--)
-            bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
+    for (uint64_t cw : codewords) {
+        const std::array<uint8_t, 64> b = codeword_bits(cw);
+        bits.insert(bits.end(), b.begin(), b.end());
+    }
     alternate(&bits, 32);
 
     modulator_params p = modulator_defaults();

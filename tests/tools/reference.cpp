@@ -33,14 +33,6 @@ double reference_bits(const std::vector<double> &x, size_t first, size_t nbits, 
     return minRatio;
 }
 
-std::vector<uint8_t> reference_codeword_bits(uint64_t cw)
-{
-    std::vector<uint8_t> bits;
-    for (int i = 63; i >= 0; i--)
-        bits.push_back(static_cast<uint8_t>((cw >> i) & 1));
-    return bits;
-}
-
 uint64_t reference_codeword(const std::vector<uint8_t> &bits, size_t first)
 {
     uint64_t cw = 0;

@@ -12,8 +12,5 @@
 double reference_bits(const std::vector<double> &x, size_t first, size_t nbits, int spb,
                       int rate, std::vector<uint8_t> *bits);
 
-// The 64 bits of a codeword held with bit 0 in bit 63, first sent first.
-std::vector<uint8_t> reference_codeword_bits(uint64_t cw);
-
 // Bits from first, first + 1, ... of bits as a 64-bit codeword.
 uint64_t reference_codeword(const std::vector<uint8_t> &bits, size_t first);

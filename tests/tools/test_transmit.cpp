@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "codeword.h"
 #include "mpt1327.h"
 #include "reference.h"
 #include "scenario.h"
@@ -42,7 +43,7 @@ std::vector<expected_burst> expected_layout(const std::vector<scenario_event> &e
             keyed = true;
         }
         for (uint64_t cw : {ev.sys, ev.addr}) {
-            const std::vector<uint8_t> b = reference_codeword_bits(cw);
+            const std::array<uint8_t, 64> b = codeword_bits(cw);
             bursts.back().bits.insert(bursts.back().bits.end(), b.begin(), b.end());
         }
         bursts.back().slots.push_back(&ev);
@@ -55,8 +56,7 @@ std::vector<expected_burst> expected_layout(const std::vector<scenario_event> &e
 int verifies(uint64_t cw)
 {
     mpt1327_reg reg;
-    for (int i = 0; i < 4; i++)
-        reg.w[i] = static_cast<uint16_t>(cw >> (48 - 16 * i));
+    codeword_to_reg(cw, &reg);
     return mpt1327_fcs(&reg) == 0;
 }
 
@@ -131,9 +131,11 @@ TEST(Transmit, SlotBitsAreSystemThenAddressCodewordFirstBitFirst)
                          false, false, 0};
     uint8_t bits[TRANSMIT_SLOT_BITS];
     transmit_slot_bits(&ev, bits);
-    std::vector<uint8_t> want = reference_codeword_bits(ev.sys);
-    const std::vector<uint8_t> addr = reference_codeword_bits(ev.addr);
-    want.insert(want.end(), addr.begin(), addr.end());
+    std::vector<uint8_t> want;
+    for (uint64_t cw : {ev.sys, ev.addr}) {
+        const std::array<uint8_t, 64> b = codeword_bits(cw);
+        want.insert(want.end(), b.begin(), b.end());
+    }
     EXPECT_EQ(std::vector<uint8_t>(bits, bits + TRANSMIT_SLOT_BITS), want);
     EXPECT_EQ(bits[0], 1);
     EXPECT_EQ(bits[63], 1);

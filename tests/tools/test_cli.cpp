@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The generator's command line, through the real binary: exit status,
+// standard output and messages for good and bad command lines, scenarios
+// on standard input, and the refusal to write audio to a terminal (a
+// pseudo-terminal as standard output).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "text.h"
+
+namespace {
+
+const char USAGE[] = "usage: mpt1327gen [options] SCENARIO   (mpt1327gen --help for more)\n";
+const char SCENARIO[] = "sys 0x0509\naloha\n";
+const char LISTED[] = "05098a50aaaac4d7 sys\n800004000000a838 aloha\n";
+constexpr size_t ANY_SIZE = SIZE_MAX;
+const char REFUSED[] = "mpt1327gen: binary audio is not written to a terminal; redirect";
+
+TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
+{
+    struct cli_case {
+        const char *what;
+        std::vector<std::string> args;
+        const char *input;  // standard input
+        bool terminal;      // standard output a terminal
+        int status;
+        std::string out;  // what standard output starts with
+        std::string err;  // what standard error starts with ("": it is empty)
+        size_t outBytes;  // size of standard output; 0: that of out; ANY_SIZE: any
+    };
+    const std::string bad = "mpt1327gen: bad value ";
+    const cli_case cases[] = {
+        {"no arguments", {}, "", false, 2, "",
+         std::string("mpt1327gen: no scenario given\n") + USAGE, 0},
+        {"unknown option", {"--frobnicate", "demo"}, "", false, 2, "",
+         std::string("mpt1327gen: unknown option --frobnicate\n") + USAGE, 0},
+        {"unknown short option", {"-x", "demo"}, "", false, 2, "",
+         "mpt1327gen: unknown option -x\n", 0},
+        {"flag with a value", {"--list=yes", "demo"}, "", false, 2, "",
+         "mpt1327gen: unknown option --list=yes\n", 0},
+        {"value missing", {"demo", "--rate"}, "", false, 2, "",
+         std::string("mpt1327gen: --rate needs a value (4000 to 384000)\n") + USAGE, 0},
+        {"rate below its range", {"--rate", "3999", "demo"}, "", false, 2, "",
+         bad + "'3999' for --rate (4000 to 384000)\n" + USAGE, 0},
+        {"bits neither 8 nor 16", {"--bits=12", "demo"}, "", false, 2, "",
+         bad + "'12' for --bits (8 or 16)\n", 0},
+        {"level zero", {"--level=0", "demo"}, "", false, 2, "",
+         bad + "'0' for --level (more than 0, up to 4)\n", 0},
+        {"noise neither a number nor off", {"--noise", "loud", "demo"}, "", false, 2, "",
+         bad + "'loud' for --noise (-30 to 100, or off)\n", 0},
+        {"number with text after it", {"--offset", "12Hz", "demo"}, "", false, 2, "",
+         bad + "'12Hz' for --offset (-500 to 500)\n", 0},
+        {"negative seed", {"--seed=-1", "demo"}, "", false, 2, "",
+         bad + "'-1' for --seed (a whole number, 0 or more)\n", 0},
+        {"two scenarios", {"a.scn", "b.scn"}, "", false, 2, "",
+         "mpt1327gen: more than one scenario given\n", 0},
+        {"scenario file missing", {"no-such.scn"}, "", false, 1, "",
+         "mpt1327gen: cannot open no-such.scn: No such file or directory\n", 0},
+        {"scenario error on standard input", {"--list", "-"}, "sys 0x0509\naloha\naloha func=9\n",
+         false, 1, "",
+         "mpt1327gen: standard input: line 3: func=9 does not fit in 3 bits (0..7)\n", 0},
+        {"list from standard input", {"--list", "-"}, SCENARIO, false, 0, LISTED, "", 0},
+        // 64 bits of preamble and a slot of 128 at 9 samples a bit, then 0.2 s.
+        {"raw audio from standard input", {"-"}, SCENARIO, false, 0, "", "", 192 * 9 + 2160},
+        {"WAV on standard output", {"--wav=-", "--bits", "16", "-"}, SCENARIO, false, 0, "RIFF",
+         "", 44 + 2 * (192 * 9 + 2160)},
+        {"help", {"--help"}, "", false, 0, "usage: mpt1327gen [options] SCENARIO\n", "", ANY_SIZE},
+        {"help, short", {"-h", "--rate=8000"}, "", false, 0,
+         "usage: mpt1327gen [options] SCENARIO\n", "", ANY_SIZE},
+        {"version", {"--version"}, "", false, 0, "mpt1327gen " PELMORA_VERSION "\n", "", 0},
+        {"raw audio to a terminal", {"demo"}, "", true, 2, "", REFUSED, 0},
+        {"WAV to a terminal", {"--wav", "-", "-"}, SCENARIO, true, 2, "", REFUSED, 0},
+        {"list to a terminal", {"--list", "-"}, SCENARIO, true, 0,
+         "05098a50aaaac4d7 sys\r\n800004000000a838 aloha\r\n", "", 0},
+        {"WAV file with a terminal", {"--wav", "out.wav", "-"}, SCENARIO, true, 0, "", "", 0},
+        {"help to a terminal", {"--help"}, "", true, 0,
+         "usage: mpt1327gen [options] SCENARIO\r\n", "", ANY_SIZE},
+    };
+    for (const cli_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        child_spec spec;
+        spec.argv = {GENERATOR_BIN};
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.in = CHILD_FILE;
+        spec.input = c.input;
+        spec.terminal = c.terminal;
+        spec.errFile = dir.path + "/stderr";
+        spec.dir = dir.path;
+        const child_result r = child_run(&spec);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+        if (c.outBytes != ANY_SIZE) {
+            EXPECT_EQ(r.out.size(), c.outBytes ? c.outBytes : c.out.size());
+        }
+        EXPECT_EQ(c.err.empty() ? r.err : r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
+}  // namespace
