@@ -13,7 +13,9 @@
 // A^2 N / (4 s^2), the Eb/N0 of the signal. S and the noise are
 // estimated from the second and fourth moments of the squared magnitude
 // (for a constant signal in complex Gaussian noise, S^2 = 2 M2^2 - M4),
-// at the sample of the symbol period where the two tones differ most.
+// at the sample of the symbol period where their ratio is highest: where
+// the window lies on one symbol, the winning tone's magnitude does not
+// depend on the symbols around it.
 //
 // The mains hum is read from sums of 9 samples (which take out the
 // 1200 Hz tone) by a DFT of the 120 sums of a block, whose bins are 10 Hz
@@ -45,6 +47,17 @@ uint64_t position = 0;             // stream samples measured so far
 double blocked[PROBE_N - 1 + PROBE_BLOCK];
 float detector[PROBE_BLOCK];
 int bestPhase = 0;
+double pastM2[PROBE_N], pastM4[PROBE_N], pastCount[PROBE_N];  // halved every block
+
+// Signal power of the winning tone from the sums of its squared
+// magnitude m2 and of their squares m4 over count symbols (0 for none).
+double probe_signal_power(double m2, double m4, double count)
+{
+    if (count <= 0)
+        return 0;
+    const double M2 = m2 / count, M4 = m4 / count;
+    return std::sqrt(std::max(0.0, 2 * M2 * M2 - M4));
+}
 
 void probe_build_tables()
 {
@@ -113,6 +126,9 @@ void probe_measure_reset()
     dcX = dcY = 0;
     std::fill(past, past + PROBE_N - 1, 0.0);
     position = 0;
+    std::fill(pastM2, pastM2 + PROBE_N, 0.0);
+    std::fill(pastM4, pastM4 + PROBE_N, 0.0);
+    std::fill(pastCount, pastCount + PROBE_N, 0.0);
 }
 
 void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
@@ -144,7 +160,7 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
 
     // The detector, sample by sample: squared magnitudes of both tones,
     // their moments at each of the 9 sample phases.
-    double m2[PROBE_N] = {}, m4[PROBE_N] = {}, open[PROBE_N] = {};
+    double m2[PROBE_N] = {}, m4[PROBE_N] = {};
     int count[PROBE_N] = {};
     for (int i = 0; i < n; i++) {
         double r1 = 0, i1 = 0, r0 = 0, i0 = 0;
@@ -161,27 +177,41 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         const int ph = int((position + uint64_t(i)) % PROBE_N);
         m2[ph] += w;
         m4[ph] += w * w;
-        open[ph] += w - std::min(one, zero);
         count[ph]++;
         detector[i] = float(std::sqrt(one) - std::sqrt(zero));
     }
-    bestPhase = int(std::max_element(open, open + PROBE_N) - open);
-    const int c = count[bestPhase];
-    double signal = 0;
-    if (c > 0) {
-        const double M2 = m2[bestPhase] / c, M4 = m4[bestPhase] / c;
-        signal = std::sqrt(std::max(0.0, 2 * M2 * M2 - M4));
-        const double noise = std::max(M2 - signal, 1e-30);
-        const double ac = (double(s->sumSq) - double(s->sum) * double(s->sum) / n) / (n * 128.0 * 128.0);
-        const double tone = std::min(2 * signal / (PROBE_N * PROBE_N), ac);
-        s->toneEnergy = tone * n;
-        if (ac > 0 && tone >= TONE_BLOCK * ac) {
-            s->detSignal = signal * c;
-            s->detNoise = noise * c;
-            s->toneBlocks = 1;
-        } else {
-            signal = 0;
+    // The symbols are decided at the phase where the winning tone's signal
+    // power was highest in the blocks before (their sums halved every
+    // block), so that the choice does not favour this block's noise; the
+    // first block chooses by itself.
+    double pastTotal = 0;
+    for (int ph = 0; ph < PROBE_N; ph++)
+        pastTotal += pastCount[ph];
+    bestPhase = 0;
+    double bestSignal = -1;
+    for (int ph = 0; ph < PROBE_N; ph++) {
+        const double sig = pastTotal > 0 ? probe_signal_power(pastM2[ph], pastM4[ph], pastCount[ph])
+                                         : probe_signal_power(m2[ph], m4[ph], count[ph]);
+        if (sig > bestSignal) {
+            bestSignal = sig;
+            bestPhase = ph;
         }
+        pastM2[ph] = 0.5 * (pastM2[ph] + m2[ph]);
+        pastM4[ph] = 0.5 * (pastM4[ph] + m4[ph]);
+        pastCount[ph] = 0.5 * (pastCount[ph] + count[ph]);
+    }
+    const int c = count[bestPhase];
+    double signal = probe_signal_power(m2[bestPhase], m4[bestPhase], c);
+    const double noise = c ? std::max(m2[bestPhase] / c - signal, 1e-30) : 1;
+    const double ac = (double(s->sumSq) - double(s->sum) * double(s->sum) / n) / (n * 128.0 * 128.0);
+    const double tone = std::min(2 * signal / (PROBE_N * PROBE_N), ac);
+    s->toneEnergy = tone * n;
+    if (ac > 0 && tone >= TONE_BLOCK * ac) {
+        s->detSignal = signal * count[bestPhase];
+        s->detNoise = noise * count[bestPhase];
+        s->toneBlocks = 1;
+    } else {
+        signal = 0;
     }
     s->clipped = probe_clipped(hist, n, lo, hi, double(s->sum) / n,
                                signal > 0 ? 2 * std::sqrt(signal) / PROBE_N : 0);
