@@ -69,7 +69,7 @@ struct probe_options {
 volatile sig_atomic_t stopAsked = 0;
 
 // Counts kept by the codeword layer's handlers and its wrapped entry.
-uint64_t syncCount = 0, framedCount = 0, verifiedCount = 0;
+uint64_t syncCount = 0, invertedCount = 0, framedCount = 0, verifiedCount = 0;
 
 constexpr int MAX_CODES = 16;
 struct heard_code {
@@ -235,13 +235,15 @@ void on_address_codeword(const mpt1327_reg *)
 extern "C" void __real__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state);
 
 // Every decided bit: a change of framing state is a synchronisation word
-// found (0 to 1) or an address codeword framed (1 to 0).
+// found (0 to 1; the register's newest word is its pattern) or an
+// address codeword framed (1 to 0).
 extern "C" void __wrap__Z7mpt1327hP11mpt1327_reg(uint8_t bit, mpt1327_reg *state)
 {
     const uint8_t before = state->framing;
     __real__Z7mpt1327hP11mpt1327_reg(bit, state);
     if (before == 0 && state->framing == 1) {
         syncCount++;
+        invertedCount += state->w[3] == MPT1327_SYNC_INV;
         framedCount++;
     } else if (before == 1 && state->framing == 0) {
         framedCount++;
@@ -303,9 +305,11 @@ int main(int argc, char **argv)
             notAudio = guess;
         probe_sums b;
         probe_measure_block(data, n, &b);
-        const uint64_t syncs = syncCount, framed = framedCount, verified = verifiedCount;
+        const uint64_t syncs = syncCount, inverted = invertedCount, framed = framedCount,
+                       verified = verifiedCount;
         corr_block(data, n);
         b.syncs = syncCount - syncs;
+        b.syncsInverted = invertedCount - inverted;
         b.framed = framedCount - framed;
         b.verified = verifiedCount - verified;
         probe_sums_add(&total, &b);

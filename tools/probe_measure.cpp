@@ -246,6 +246,7 @@ void probe_sums_add(probe_sums *a, const probe_sums *b)
     a->detNoise += b->detNoise;
     a->toneBlocks += b->toneBlocks;
     a->syncs += b->syncs;
+    a->syncsInverted += b->syncsInverted;
     a->framed += b->framed;
     a->verified += b->verified;
 }
@@ -268,6 +269,7 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     for (int k = 0; k < 2; k++)
         f->humShare[k] = ac > 0 && s->humSamples ? std::min(1.0, s->humEnergy[k] / (ac * s->humSamples)) : 0;
     f->syncRate = f->seconds > 0 ? s->syncs / f->seconds : 0;
+    f->invertedShare = s->syncs ? double(s->syncsInverted) / s->syncs : 0;
     f->cwRate = f->seconds > 0 ? s->verified / f->seconds : 0;
     f->failShare = s->framed ? double(s->framed - s->verified) / s->framed : 0;
 }

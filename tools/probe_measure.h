@@ -28,6 +28,7 @@ struct probe_sums {
     double detNoise;        // detector noise power, the same blocks x symbols
     uint64_t toneBlocks;    // blocks that carry the tones
     uint64_t syncs;         // synchronisation words (set by the caller)
+    uint64_t syncsInverted; // those of them with the pattern 3b28
     uint64_t framed;        // codewords framed after them
     uint64_t verified;      // codewords that passed the check
 };
@@ -46,6 +47,7 @@ struct probe_figures {
     double ebn0Db;      // signal-to-noise ratio of the tones, Eb/N0 in dB
     double humShare[2]; // share of the AC power in 50 Hz, 60 Hz mains hum
     double syncRate;    // synchronisation words per second
+    double invertedShare;  // share of them with the pattern 3b28, 0 .. 1
     double cwRate;      // verified codewords per second
     double failShare;   // share of framed codewords that failed the check, 0 .. 1
 };

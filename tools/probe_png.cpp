@@ -198,8 +198,11 @@ void png_spectrum_panel(cairo_t *cr)
         cairo_move_to(cr, px, a.y);
         cairo_line_to(cr, px, a.y + a.h);
         cairo_stroke(cr);
-        cairo_move_to(cr, px + 4, a.y + 16);
-        cairo_show_text(cr, f == 1200 ? "1200 Hz (1)" : "1800 Hz (0)");
+        const char *name = f == 1200 ? "1200 Hz (1)" : "1800 Hz (0)";
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, name, &e);
+        cairo_move_to(cr, f == 1200 ? px - e.width - 4 : px + 4, a.y + 16);
+        cairo_show_text(cr, name);
     }
     const double top = *std::max_element(spectrum, spectrum + FFT / 2 + 1);
     std::vector<double> f, db;

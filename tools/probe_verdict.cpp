@@ -4,8 +4,9 @@
 // Clipping is undone by lowering the level by the figures' excess over
 // the clip level, and 1 dB more.
 // A raw stream of 16-bit little-endian samples read as 8-bit ones
-// alternates low bytes (any value) with high bytes, which for all but the
-// loudest sound lie near 0x00 or 0xFF, far from the 8-bit zero line.
+// alternates low bytes (any value, a quarter of them within 32 of 128)
+// with high bytes, which for all but the loudest sound (below 3/4 of full
+// scale) lie near 0x00 or 0xFF, none within 32 of the 8-bit zero line.
 #include "probe_verdict.h"
 
 #include <cmath>
@@ -32,12 +33,12 @@ const probe_magic MAGICS[] = {
 
 const char SOX_FILE[] = "convert it to WAV on the way in: sox FILE -t wav - | mpt1327probe";
 
-// Share of the bytes x[from], x[from + 2], ... within 64 of the zero line.
+// Share of the bytes x[from], x[from + 2], ... within 32 of the zero line.
 double probe_near_zero(const uint8_t *x, int n, int from)
 {
     int near = 0, all = 0;
     for (int i = from; i < n; i += 2, all++)
-        near += x[i] >= 64 && x[i] < 192;
+        near += x[i] >= 96 && x[i] < 160;
     return all ? double(near) / all : 0;
 }
 
@@ -52,6 +53,8 @@ probe_kind probe_problem(const probe_figures *f)
         return PROBE_DC;
     if (f->humShare[0] > PROBE_HUM_SHARE || f->humShare[1] > PROBE_HUM_SHARE)
         return PROBE_HUM;
+    if (f->syncRate > 0 && f->invertedShare == 1)
+        return PROBE_INVERTED;
     return PROBE_DECODING;
 }
 
@@ -80,6 +83,11 @@ void probe_problem_text(probe_kind k, const probe_figures *f, char *text, size_t
                       at ? 60 : 50, 100 * f->humShare[at]);
         return;
     }
+    case PROBE_INVERTED:
+        std::snprintf(text, cch,
+                      "every sync word is 3b28: a traffic channel, or the signal inverted "
+                      "(1200 and 1800 Hz swapped; its system codes are then the complement)");
+        return;
     default:
         text[0] = 0;
         return;
@@ -120,8 +128,8 @@ probe_kind probe_verdict(const probe_figures *f, uint64_t samples, const char *n
     }
     if (f->syncRate > 0) {
         std::snprintf(text, cch,
-                      "no codeword passes the check: %.1f sync words/s; an inverted signal "
-                      "(1200 and 1800 Hz swapped) or too much noise",
+                      "no codeword passes the check: %.1f sync words/s; too much noise or "
+                      "interference",
                       f->syncRate);
         return PROBE_NO_CHECK;
     }
@@ -163,7 +171,7 @@ int probe_guess_format(const uint8_t *x, int n, char *text, size_t cch)
         return 1;
     }
     const double even = probe_near_zero(x, n, 0), odd = probe_near_zero(x, n, 1);
-    if (std::fmin(even, odd) < 0.05 && std::fmax(even, odd) > 0.3) {
+    if (std::fmin(even, odd) < 0.03 && std::fmax(even, odd) > 0.15) {
         std::snprintf(text, cch,
                       "16-bit little-endian samples (as rtl_fm writes them); convert them, RATE being "
                       "rtl_fm's -s: sox -t raw -e signed -b 16 -r RATE -c 1 - -t wav - | mpt1327probe");

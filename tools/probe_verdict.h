@@ -20,6 +20,7 @@ enum probe_kind {
     PROBE_TOO_LOW,     // too few of the 8 bits used: raise the level
     PROBE_DC,          // a large DC offset
     PROBE_HUM,         // mains hum, 50 or 60 Hz
+    PROBE_INVERTED,    // every sync word the inverted pattern 3b28
     PROBE_NO_CHECK,    // synchronisation words, but no codeword passes the check
     PROBE_NO_SYNC,     // the two tones, but no synchronisation word
     PROBE_NOISE,       // sound without the tones
