@@ -5,6 +5,10 @@
 // the picture read back with cairo.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#ifdef PELMORA_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -230,6 +234,33 @@ TEST(Probe, OptionsAndExitStatuses)
         EXPECT_NE(dir.read("err").find(c.err), std::string::npos) << dir.read("err");
     }
 }
+
+#ifdef PELMORA_HAVE_ALSA
+TEST(Probe, CapturesFromTheAlsaDeviceNamed)
+{
+    // Standard input not a pipe or file: sound from the ALSA device given
+    // by --device, here a file plugin reading a generated signal; a
+    // device that does not exist ends the probe with status 2.
+    temp_dir dir;
+    const std::string signal = generate(dir, ALOHAS, "");
+    dir.write("asound.conf", "pcm.probe_test {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
+                             "  infile \"" + signal + "\"\n  format \"raw\"\n}\n");
+    const std::string env = "ALSA_CONFIG_PATH='" + std::string(snd_config_topdir()) + "/alsa.conf:" +
+                            dir.path + "/asound.conf' ";
+    const struct { const char *device; int status; const char *want; } cases[] = {
+        {"probe_test", 0, "\nverdict: decoding: "},
+        {"pelmora_no_such_pcm", 2, "No recording devices found\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string command = "cd '" + dir.path + "' && " + env + "'" + PROBE_BIN + "' --device " +
+                                    c.device + " --seconds 2 < /dev/null > out 2>&1";
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        EXPECT_NE(dir.read("out").find(c.want), std::string::npos) << dir.read("out");
+    }
+}
+#endif
 
 // Pixels of a panel of the picture at path that are not white, that are
 // mostly red, and the mean row (from the panel's top) of the mostly blue.
