@@ -8,14 +8,16 @@
 // A N / 2 in its own detector (both tones make whole cycles of their
 // double frequency in 9 samples, so the phase does not matter), and white
 // noise of variance s^2 adds a complex Gaussian of power N s^2: at the
-// sample that ends a symbol, the winning tone's squared magnitude has
-// signal power S = (A N / 2)^2 and noise power N s^2, whose ratio is
-// A^2 N / (4 s^2), the Eb/N0 of the signal. S and the noise are
-// estimated from the second and fourth moments of the squared magnitude
-// (for a constant signal in complex Gaussian noise, S^2 = 2 M2^2 - M4),
-// at the sample of the symbol period where their ratio is highest: where
-// the window lies on one symbol, the winning tone's magnitude does not
-// depend on the symbols around it.
+// sample that ends a symbol, the sent tone's squared magnitude has signal
+// power S = (A N / 2)^2 and noise power N s^2, whose ratio is
+// A^2 N / (4 s^2), the Eb/N0 of the signal. The sent tone is taken to be
+// the one most of the last 9 per-sample decisions name, as the
+// demodulator decides a bit (the stronger tone of each sample alone would
+// favour the noise). S and the noise are estimated from the second and
+// fourth moments of its squared magnitude (for a constant signal in
+// complex Gaussian noise, S^2 = 2 M2^2 - M4), at the sample of the symbol
+// period where the signal is strongest: where the window lies on one
+// symbol, the tone's magnitude does not depend on the symbols around it.
 //
 // The mains hum is read from sums of 9 samples (which take out the
 // 1200 Hz tone) by a DFT of the 120 sums of a block, whose bins are 10 Hz
@@ -42,6 +44,7 @@ bool tablesBuilt = false;
 // Detector state across blocks.
 double dcX = 0, dcY = 0;           // the blocker's last input and output
 double past[PROBE_N - 1];          // the last 8 blocked samples, oldest first
+unsigned decisions = 0;            // the last 9 per-sample decisions (one stronger), newest in bit 0
 uint64_t position = 0;             // stream samples measured so far
 
 double blocked[PROBE_N - 1 + PROBE_BLOCK];
@@ -49,7 +52,7 @@ float detector[PROBE_BLOCK];
 int bestPhase = 0;
 double pastM2[PROBE_N], pastM4[PROBE_N], pastCount[PROBE_N];  // halved every block
 
-// Signal power of the winning tone from the sums of its squared
+// Signal power of the sent tone from the sums of its squared
 // magnitude m2 and of their squares m4 over count symbols (0 for none).
 double probe_signal_power(double m2, double m4, double count)
 {
@@ -124,6 +127,7 @@ uint64_t probe_clipped(const uint32_t *hist, int n, int lo, int hi, double mean,
 void probe_measure_reset()
 {
     dcX = dcY = 0;
+    decisions = 0;
     std::fill(past, past + PROBE_N - 1, 0.0);
     position = 0;
     std::fill(pastM2, pastM2 + PROBE_N, 0.0);
@@ -173,14 +177,15 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
             i0 += y * zeroIm[p];
         }
         const double one = r1 * r1 + i1 * i1, zero = r0 * r0 + i0 * i0;
-        const double w = std::max(one, zero);
+        decisions = ((decisions << 1) | (one > zero)) & ((1u << PROBE_N) - 1);
+        const double w = __builtin_popcount(decisions) > PROBE_N / 2 ? one : zero;
         const int ph = int((position + uint64_t(i)) % PROBE_N);
         m2[ph] += w;
         m4[ph] += w * w;
         count[ph]++;
         detector[i] = float(std::sqrt(one) - std::sqrt(zero));
     }
-    // The symbols are decided at the phase where the winning tone's signal
+    // The symbols are decided at the phase where the sent tone's signal
     // power was highest in the blocks before (their sums halved every
     // block), so that the choice does not favour this block's noise; the
     // first block chooses by itself.
@@ -207,8 +212,8 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
     const double tone = std::min(2 * signal / (PROBE_N * PROBE_N), ac);
     s->toneEnergy = tone * n;
     if (ac > 0 && tone >= TONE_BLOCK * ac) {
-        s->detSignal = signal * count[bestPhase];
-        s->detNoise = noise * count[bestPhase];
+        const double bin = (10 * std::log10(signal / noise) - PROBE_EBN0_LOW) / PROBE_EBN0_STEP;
+        s->ebn0Hist[int(std::clamp(bin, 0.0, PROBE_EBN0_BINS - 1.0))] = 1;
         s->toneBlocks = 1;
     } else {
         signal = 0;
@@ -242,8 +247,8 @@ void probe_sums_add(probe_sums *a, const probe_sums *b)
     a->humEnergy[1] += b->humEnergy[1];
     a->humSamples += b->humSamples;
     a->toneEnergy += b->toneEnergy;
-    a->detSignal += b->detSignal;
-    a->detNoise += b->detNoise;
+    for (int i = 0; i < PROBE_EBN0_BINS; i++)
+        a->ebn0Hist[i] += b->ebn0Hist[i];
     a->toneBlocks += b->toneBlocks;
     a->syncs += b->syncs;
     a->syncsInverted += b->syncsInverted;
@@ -265,7 +270,15 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     f->clipExcessDb = 20 * std::log10(1 / std::cos(PI / 2 * std::min(f->clipShare, 0.95)));
     f->dc = mean / 128.0;
     f->toneShare = ac > 0 ? std::min(1.0, s->toneEnergy / (ac * n)) : 0;
-    f->ebn0Db = s->toneBlocks ? 10 * std::log10(s->detSignal / s->detNoise) : NAN;
+    f->ebn0Db = NAN;
+    uint64_t below = 0;
+    for (int i = 0; i < PROBE_EBN0_BINS && s->toneBlocks; i++) {
+        below += s->ebn0Hist[i];
+        if (2 * below >= s->toneBlocks) {
+            f->ebn0Db = PROBE_EBN0_LOW + (i + 0.5) * PROBE_EBN0_STEP;
+            break;
+        }
+    }
     for (int k = 0; k < 2; k++)
         f->humShare[k] = ac > 0 && s->humSamples ? std::min(1.0, s->humEnergy[k] / (ac * s->humSamples)) : 0;
     f->syncRate = f->seconds > 0 ? s->syncs / f->seconds : 0;

@@ -11,6 +11,12 @@ constexpr int PROBE_RATE = 10800;  // samples per second
 constexpr int PROBE_N = 9;         // samples per 1200-baud symbol
 constexpr int PROBE_BLOCK = 1080;  // samples per capture block (0.1 s)
 
+// The Eb/N0 of blocks is counted in bins of PROBE_EBN0_STEP dB from
+// PROBE_EBN0_LOW dB (the first and last bins take everything beyond).
+constexpr int PROBE_EBN0_BINS = 280;
+constexpr double PROBE_EBN0_LOW = -10;
+constexpr double PROBE_EBN0_STEP = 0.25;
+
 // Sums over a stretch of sound. Energies are in full-scale units (sample
 // b is the value (b - 128) / 128) times samples, so figures are their
 // ratios. A block "carries the tones" when the detector finds a quarter
@@ -24,8 +30,7 @@ struct probe_sums {
     double humEnergy[2];    // 50 Hz and 60 Hz with their 2nd and 3rd harmonics
     uint64_t humSamples;    // samples of the whole blocks the hum was measured in
     double toneEnergy;      // power in the two tones found by the detector
-    double detSignal;       // detector signal power (blocks that carry the tones) x symbols
-    double detNoise;        // detector noise power, the same blocks x symbols
+    uint32_t ebn0Hist[PROBE_EBN0_BINS];  // blocks that carry the tones by their Eb/N0
     uint64_t toneBlocks;    // blocks that carry the tones
     uint64_t syncs;         // synchronisation words (set by the caller)
     uint64_t syncsInverted; // those of them with the pattern 3b28
@@ -44,7 +49,9 @@ struct probe_figures {
     double clipExcessDb;  // how far a sine clipped so reaches beyond the clip level, dB
     double dc;          // mean, full scale (-1 .. 1)
     double toneShare;   // share of the AC power in the two tones, 0 .. 1
-    double ebn0Db;      // signal-to-noise ratio of the tones, Eb/N0 in dB
+    double ebn0Db;      // signal-to-noise ratio of the tones, Eb/N0 in dB: the median
+                        // of the blocks that carry them (so that blocks the signal
+                        // starts or ends in do not count)
     double humShare[2]; // share of the AC power in 50 Hz, 60 Hz mains hum
     double syncRate;    // synchronisation words per second
     double invertedShare;  // share of them with the pattern 3b28, 0 .. 1
