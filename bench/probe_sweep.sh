@@ -38,8 +38,14 @@ row() {
             if (rms != "-") dl = sprintf("%+.2f", prms - rms)
             # "clean": decoding, nothing wrong
             ok = (want == "clean" ? v ~ /^decoding: / && v !~ /; but/ : index(v, want)) ? "yes" : "**no**"
+            # The verdict by its name, and the problem named after decoding.
+            short = substr(v, 1, index(v, ":") - 1)
+            if (i = index(v, "; but ")) {
+                rest = substr(v, i + 6)
+                short = short " + " substr(rest, 1, index(rest, ":") - 1)
+            }
             printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
-                   sweep, value, rms, prms, dl, ebn0, e, de, v, ok
+                   sweep, value, rms, prms, dl, ebn0, e, de, short, ok
         }' "$work/out"
 }
 
@@ -52,7 +58,7 @@ rms_of() {
 echo "| sweep | value | generator RMS (dBFS) | probe RMS | difference | generator Eb/N0 (dB) | probe Eb/N0 | difference | verdict | as made |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for db in 4 6 7 8 9 10 12 14 16 18 20 25 30; do
-    case $db in 4|6|7) want="";; *) want="decoding";; esac
+    case $db in 4|6) want="no codeword passes the check";; 7) want="";; *) want="decoding";; esac
     row "noise (Eb/N0 dB)" "$db" "--noise $db --seed $db" "$want" "$(rms_of 0.5 "$db")"
 done
 for l in 0.004 0.006 0.01 0.02 0.03 0.05 0.1 0.2 0.5 0.8 0.95; do
