@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Runs the commands README.md and the probe's manual page show, each as
-# written there (the script first finds it, character for character), with
+# Runs the commands README.md and the manual pages show for the first
+# hour (the probe, the WAV pipeline, the profile check, the idle filter,
+# the demo), each as written there (the script first finds it, character for character), with
 # the programs of BIN_DIR first on the PATH, each in a fresh directory,
 # and checks what it does. Where a command needs a receiver, rtl_fm is a
 # shell function that sends the generator's demo as rtl_fm would (16-bit
@@ -21,8 +22,10 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The probe's manual page as text: roff's \- is a minus.
-sed 's/\\-/-/g; s/\\e/\\/g' "$src/man/mpt1327probe.1" > "$work/probe.1.txt"
+# The manual pages as text: roff's \- is a minus, \e a backslash.
+for page in mpt1327probe pelmora pelmino; do
+    sed 's/\\-/-/g; s/\\e/\\/g' "$src/man/$page.1" > "$work/$page.1.txt"
+done
 
 # Makes a fresh directory for the command $1 (found in README.md, or in
 # the file $2) and enters it.
@@ -61,12 +64,12 @@ grep -q '^verdict: decoding: ' out.txt || fail "$c: not decoding"
 [ -s probe.png ] || fail "$c: no probe.png"
 
 c='mpt1327gen demo | mpt1327probe'
-fresh "$c" "$work/probe.1.txt"
+fresh "$c" "$work/mpt1327probe.1.txt"
 sh -c "$c" > out.txt || fail "$c: exit status $?"
 grep -q '^verdict: decoding: ' out.txt || fail "$c: not decoding"
 
 c='mpt1327probe < recording.wav'
-fresh "$c" "$work/probe.1.txt"
+fresh "$c" "$work/mpt1327probe.1.txt"
 cp "$work/demo.wav" recording.wav
 sh -c "$c" > out.txt || fail "$c: exit status $?"
 grep -q '^verdict: decoding: ' out.txt || fail "$c: not decoding"
@@ -84,18 +87,26 @@ grep -q "New Trunking Network" log.txt || fail "$c: no network heard"
 
 c="printf 'sys 0x0509\\naloha\\ngtc voice chan=1\\n' | mpt1327gen - | pelmora"
 fresh "$c"
+grep -qF -- "$c" "$work/pelmora.1.txt" || fail "not in pelmora(1): $c"
 sh -c "$c" > out.txt
 grep -q "SYS 0x0509  | Unknown network |" log.txt || fail "$c: no network block"
 grep -q "Ch:  1 Freq:229.0125 Mhz" log.txt || fail "$c: no call on channel 1 at the default plan's frequency"
 
+c="printf 'sys 0x0509\\naloha\\ngtc voice chan=1\\n' | mpt1327gen - | pelmino"
+fresh "$c" "$work/pelmino.1.txt"
+sh -c "$c" > out.txt
+grep -q "GTC Channel 0x1 " out.txt || fail "$c: no call on channel 1"
+
 c='pelmino | grep --line-buffered -v ALOHA'
 fresh "$c"
+grep -qF -- "$c" "$work/pelmino.1.txt" || fail "not in pelmino(1): $c"
 sh -c "$c" < "$work/demo.u8" > out.txt
 grep -q "ALOHA" out.txt && fail "$c: ALOHA lines left"
 grep -q "GTC Channel" out.txt || fail "$c: the other reports are missing"
 
 c='pelmora --help'
 fresh "$c"
+grep -qF -- "$c" "$work/pelmora.1.txt" || fail "not in pelmora(1): $c"
 sh -c "$c" < "$work/demo.u8" > out.txt
 grep -q "=== PELMORA - MPT1327 Trunktracker ===" log.txt || fail "$c: did not start the tracker"
 
