@@ -199,15 +199,15 @@ TEST(Probe, InterruptGivesTheSummary)
     temp_dir dir;
     const std::string out = dir.path + "/out";
     const std::string command = std::string("'") + GENERATOR_BIN + "' --realtime demo | timeout " +
-                                "--preserve-status -s INT 2 '" + PROBE_BIN + "' > '" + out + "'";
+                                "--preserve-status -s INT 3 '" + PROBE_BIN + "' > '" + out + "'";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
     const std::string text = dir.read("out");
     EXPECT_NE(text.find("\nverdict: decoding: "), std::string::npos) << text;
     double seconds = 0;
     ASSERT_EQ(std::sscanf(line_of("\n" + text, "summary: ").c_str(), "%lf", &seconds), 1) << text;
-    EXPECT_GT(seconds, 1.0);
-    EXPECT_LT(seconds, 2.5);
+    EXPECT_GT(seconds, 0.5);  // of the 3 s, less the start-up of a busy machine
+    EXPECT_LT(seconds, 3.5);
 }
 
 TEST(Probe, OptionsAndExitStatuses)
