@@ -144,23 +144,25 @@ int parse_options(int argc, char **argv, probe_options *o)
     return 0;
 }
 
-// The system identity codes heard, most heard first, up to max of them.
-void print_codes(FILE *f, int max, bool counts)
+// The system identity codes heard, most heard first, up to max of them,
+// into text[0 .. cch): " 0509 19a9", or with counts " 0x0509 (12) ...".
+void codes_text(int max, bool counts, char *text, size_t cch)
 {
     bool shown[MAX_CODES] = {};
-    for (int k = 0; k < codeCount && k < max; k++) {
+    size_t len = 0;
+    text[0] = 0;
+    for (int k = 0; k < codeCount && k < max && len < cch; k++) {
         int best = -1;
         for (int i = 0; i < codeCount; i++)
             if (!shown[i] && (best < 0 || codes[i].count > codes[best].count))
                 best = i;
         shown[best] = true;
-        if (counts)
-            std::fprintf(f, " 0x%04x (%llu)", codes[best].code, (unsigned long long)codes[best].count);
-        else
-            std::fprintf(f, " %04x", codes[best].code);
+        len += size_t(counts ? std::snprintf(text + len, cch - len, " 0x%04x (%llu)", codes[best].code,
+                                             (unsigned long long)codes[best].count)
+                             : std::snprintf(text + len, cch - len, " %04x", codes[best].code));
     }
-    if (codeCount > max || otherCodes)
-        std::fprintf(f, " +more");
+    if ((codeCount > max || otherCodes) && len < cch)
+        std::snprintf(text + len, cch - len, " +more");
 }
 
 // The figures as one status line (no newline), cut to width columns.
@@ -174,8 +176,10 @@ void status_line(const probe_figures *f, const char *verdict, int width)
                             100 * f->toneShare);
     len += std::isnan(f->ebn0Db) ? std::snprintf(line + len, sizeof line - len, "  -- dB")
                                  : std::snprintf(line + len, sizeof line - len, "%4.1f dB", f->ebn0Db);
-    len += std::snprintf(line + len, sizeof line - len, "  sync %4.1f/s  cw %4.1f/s %3.0f%% bad  | %s",
-                         f->syncRate, f->cwRate, 100 * f->failShare, verdict);
+    char heard[64];
+    codes_text(3, false, heard, sizeof heard);
+    len += std::snprintf(line + len, sizeof line - len, "  sync %4.1f/s  cw %4.1f/s %3.0f%% bad  sys%s  | %s",
+                         f->syncRate, f->cwRate, 100 * f->failShare, heard[0] ? heard : " --", verdict);
     if (width > 0 && len > width)
         line[width] = 0;
     std::fputs(line, stdout);
@@ -200,11 +204,10 @@ void print_summary(const probe_sums *total, const char *notAudio)
     std::printf("sync words: %llu (%.1f/s); codewords: %llu framed, %llu verified (%.1f/s), %.1f%% failed\n",
                 (unsigned long long)total->syncs, f.syncRate, (unsigned long long)total->framed,
                 (unsigned long long)total->verified, f.cwRate, 100 * f.failShare);
-    std::printf("system identity codes:");
-    if (codeCount == 0)
-        std::printf(" none");
-    print_codes(stdout, MAX_CODES, true);
-    std::printf("\nverdict: %s\n", verdict);
+    char heard[MAX_CODES * 16];
+    codes_text(MAX_CODES, true, heard, sizeof heard);
+    std::printf("system identity codes:%s\n", heard[0] ? heard : " none");
+    std::printf("verdict: %s\n", verdict);
 }
 
 }  // namespace
@@ -320,7 +323,8 @@ int main(int argc, char **argv)
         blocks++;
 
         const auto now = std::chrono::steady_clock::now();
-        if (tty ? now < nextStatus : blocks % WINDOW != 0)
+        // The first line once the window is full: a second of sound.
+        if (blocks < WINDOW || (tty ? now < nextStatus : blocks % WINDOW != 0))
             continue;
         nextStatus = now + std::chrono::milliseconds(500);
         probe_sums w = {};

@@ -39,6 +39,9 @@ fresh() {
 
 rtl_fm() { mpt1327gen --rate 22050 --bits 16 demo; }
 
+# The tracker's log holds a network block.
+network_heard() { grep -q "New Trunking Network" log.txt || fail "$c: no network heard"; }
+
 mpt1327gen demo > "$work/demo.u8"
 mpt1327gen --wav "$work/demo.wav" demo
 
@@ -77,13 +80,13 @@ grep -q '^verdict: decoding: ' out.txt || fail "$c: not decoding"
 c="rtl_fm -M fm -f 169.8125M -s 22050 - | sox -t raw -e signed -b 16 -r 22050 -c 1 - -t wav - | pelmora"
 fresh "$c"
 eval "$c" > out.txt
-grep -q "New Trunking Network" log.txt || fail "$c: no network heard"
+network_heard
 
 c='sox recording.flac -t wav - | pelmora'
 fresh "$c"
 sox "$work/demo.wav" recording.flac
 sh -c "$c" > out.txt
-grep -q "New Trunking Network" log.txt || fail "$c: no network heard"
+network_heard
 
 c="printf 'sys 0x0509\\naloha\\ngtc voice chan=1\\n' | mpt1327gen - | pelmora"
 fresh "$c"
@@ -119,6 +122,6 @@ c='pelmora < recording.wav'
 fresh "$c"
 cp "$work/demo.wav" recording.wav
 sh -c "$c" > out.txt
-grep -q "New Trunking Network" log.txt || fail "$c: no network heard"
+network_heard
 
 echo "every command passed"
