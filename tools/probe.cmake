@@ -2,7 +2,7 @@
 # The signal probe mpt1327probe: the decoders' capture, demodulator and
 # codeword layers with its own handlers, and the library probe of its
 # measurements, verdicts and picture (cairo), which the tests link too.
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
 
 add_library(probe STATIC probe_measure.cpp probe_verdict.cpp probe_png.cpp)
 target_include_directories(probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -8,6 +8,7 @@
 #include "probe_png.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -326,5 +327,8 @@ int probe_png_write(const char *path, const probe_sums *total)
     cairo_destroy(cr);
     const cairo_status_t st = cairo_surface_write_to_png(s, path);
     cairo_surface_destroy(s);
+    // The font caches of cairo and fontconfig, freed: the picture is drawn once.
+    cairo_debug_reset_static_data();
+    FcFini();
     return st == CAIRO_STATUS_SUCCESS ? 0 : -1;
 }
