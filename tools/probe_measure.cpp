@@ -33,12 +33,13 @@ constexpr double PI = 3.141592653589793;
 constexpr int PERIOD = 18;         // the references' common period, samples
 constexpr double DC_POLE = 0.995;  // the demodulator's DC blocker
 constexpr int CLIP_MIN = 8;        // a clip level is this far from 128 or more
-constexpr double TONE_BLOCK = 0.25;
+constexpr double TONE_BLOCK = 0.25;  // a block carries the tones from this share of its power on
 constexpr int GROUPS = PROBE_BLOCK / PROBE_N;
 constexpr int HUM_BINS[2][3] = {{5, 10, 15}, {6, 12, 18}};
 
 // The references, indexed by the stream's sample number mod PERIOD.
 double oneRe[PERIOD], oneIm[PERIOD], zeroRe[PERIOD], zeroIm[PERIOD];
+double groupCos[GROUPS], groupSin[GROUPS];  // the hum DFT's, by bin x sum mod GROUPS
 bool tablesBuilt = false;
 
 // Detector state across blocks.
@@ -70,6 +71,10 @@ void probe_build_tables()
         zeroRe[p] = std::cos(2 * PI * p / 6);
         zeroIm[p] = -std::sin(2 * PI * p / 6);
     }
+    for (int m = 0; m < GROUPS; m++) {
+        groupCos[m] = std::cos(2 * PI * m / GROUPS);
+        groupSin[m] = std::sin(2 * PI * m / GROUPS);
+    }
     tablesBuilt = true;
 }
 
@@ -88,8 +93,8 @@ void probe_hum(const uint8_t *x, probe_sums *s)
         for (int bin : HUM_BINS[fam]) {
             double re = 0, im = 0;
             for (int m = 0; m < GROUPS; m++) {
-                re += g[m] * std::cos(2 * PI * bin * m / GROUPS);
-                im += g[m] * std::sin(2 * PI * bin * m / GROUPS);
+                re += g[m] * groupCos[bin * m % GROUPS];
+                im += g[m] * groupSin[bin * m % GROUPS];
             }
             // The sum of 9 samples passes a tone of f Hz with this gain.
             const double w = PI * bin * 10.0 / PROBE_RATE;
@@ -123,17 +128,6 @@ uint64_t probe_clipped(const uint32_t *hist, int n, int lo, int hi, double mean,
 }
 
 }  // namespace
-
-void probe_measure_reset()
-{
-    dcX = dcY = 0;
-    decisions = 0;
-    std::fill(past, past + PROBE_N - 1, 0.0);
-    position = 0;
-    std::fill(pastM2, pastM2 + PROBE_N, 0.0);
-    std::fill(pastM4, pastM4 + PROBE_N, 0.0);
-    std::fill(pastCount, pastCount + PROBE_N, 0.0);
-}
 
 void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
 {

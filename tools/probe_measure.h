@@ -59,10 +59,6 @@ struct probe_figures {
     double failShare;   // share of framed codewords that failed the check, 0 .. 1
 };
 
-// Clears the detector's state (the DC blocker and the last samples), for
-// a new stream.
-void probe_measure_reset();
-
 // Measures the n samples (0 < n <= PROBE_BLOCK) of the next block of the
 // stream into *s, which it overwrites (the codeword counts become 0).
 // Blocks follow each other in the stream; only the last may be short.
