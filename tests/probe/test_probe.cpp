@@ -192,6 +192,30 @@ TEST(Probe, StatusLinesSecondsAndSummary)
     EXPECT_NE(r.out.find("\nsystem identity codes: 0x0509 ("), std::string::npos) << r.out;
 }
 
+TEST(Probe, OnATerminalTheLineIsRewrittenTwiceASecond)
+{
+    // Standard output a terminal (script's pseudo-terminal), a live stream
+    // of 3 s: the status line is rewritten in place from the first full
+    // second on, every half second, and only the summary starts a new line.
+    if (std::system("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    temp_dir dir;
+    dir.write("alohas.scn", ALOHAS);
+    const std::string command = "script -qec \"'" + std::string(GENERATOR_BIN) + "' --realtime '" +
+                                dir.path + "/alohas.scn' | '" + PROBE_BIN + "' --seconds 3\" /dev/null > '" +
+                                dir.path + "/out'";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+    const std::string out = dir.read("out");
+    int rewrites = 0;
+    for (size_t at = out.find("\r\033[K"); at != std::string::npos; at = out.find("\r\033[K", at + 1))
+        rewrites++;
+    EXPECT_GE(rewrites, 3) << out;  // at 1.0, 1.5, 2.0, 2.5 s of sound
+    EXPECT_LE(rewrites, 6) << out;
+    EXPECT_GT(out.find('\n'), out.rfind("\r\033[K")) << out;
+    EXPECT_NE(out.find("\nsummary: 3.0 s of sound"), std::string::npos) << out;
+}
+
 TEST(Probe, InterruptGivesTheSummary)
 {
     // A live stream: Ctrl-C ends the run with the summary and the status
