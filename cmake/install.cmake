@@ -3,12 +3,13 @@
 #   cmake --install build [--prefix DIR]    programs in bin/, manual pages in
 #                                           share/man/man1, README, docs and
 #                                           examples in share/doc/pelmora
+#                                           (docs/ and examples/ below it)
 #   cd build && cpack -G DEB                pelmora_VERSION-1_ARCH.deb, with
 #                                           its dependencies computed by
 #                                           dpkg-shlibdeps (package dpkg-dev)
 include(GNUInstallDirs)
 
-set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen)
+set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen mpt1327probe)
 install(TARGETS ${PELMORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages: the roff sources in man/, one per program, compressed at
@@ -39,13 +40,18 @@ if(PELMORA_GZIP)
 endif()
 install(FILES ${PELMORA_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# README and docs in share/doc/pelmora, the example profiles and service
-# unit in share/doc/pelmora/examples.
-file(GLOB PELMORA_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PELMORA_DOCS}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# README in share/doc/pelmora, the docs (pages and pictures) in its docs/,
+# the example profiles and service unit in its examples/, and docs/examples
+# a link to them: the README's links resolve where it is installed as in
+# the source tree.
+file(GLOB PELMORA_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PELMORA_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+file(CREATE_LINK ../examples ${PROJECT_BINARY_DIR}/docs-examples-link SYMBOLIC)
+install(FILES ${PROJECT_BINARY_DIR}/docs-examples-link DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        RENAME examples)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -112,14 +118,11 @@ if(PELMORA_GZIP)
   install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME ${CPACK_PACKAGE_NAME} COMPONENT deb EXCLUDE_FROM_ALL)
-  # Debian's copyright file: the licence of the tree, once it has one.
-  foreach(licence LICENSE COPYING)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
-      install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION ${CMAKE_INSTALL_DOCDIR}
-              RENAME copyright COMPONENT deb EXCLUDE_FROM_ALL)
-      break()
-    endif()
-  endforeach()
+  # Debian's copyright file, in Debian's machine-readable format: the
+  # tree's licence (GPL-2.0-or-later, COPYING) by name, its text being in
+  # /usr/share/common-licenses on every Debian system.
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT deb EXCLUDE_FROM_ALL)
   # One package of both components.
   set(CPACK_COMPONENTS_ALL Unspecified deb)
   set(CPACK_DEB_COMPONENT_INSTALL ON)

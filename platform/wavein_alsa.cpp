@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char *ALSA_DEVICE = "default";
+const char *ALSA_DEVICE = "default";  // wavein_alsa_use_device changes it
 constexpr unsigned ALSA_LATENCY_US = 500000;  // the device's buffer: five blocks
 constexpr int ALSA_MAX_RECOVERIES = 8;
 constexpr int ALSA_RESUME_TRIES = 50;         // 100 ms apart
@@ -49,6 +49,11 @@ int alsa_recover(int err)
 }
 
 }  // namespace
+
+void wavein_alsa_use_device(const char *name)
+{
+    ALSA_DEVICE = name;
+}
 
 uint32_t wavein_alsa_count()
 {

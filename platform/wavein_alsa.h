@@ -4,6 +4,11 @@
 #pragma once
 #include <cstdint>
 
+// Captures from the ALSA device name (kept, not copied) instead of
+// "default"; call before waveInGetNumDevs and waveInOpen. The texts below
+// that say "default" mean this device then.
+void wavein_alsa_use_device(const char *name);
+
 // 1 when "default" exists for capture (it opens, or it is busy), else 0.
 uint32_t wavein_alsa_count();
 

@@ -137,6 +137,9 @@ bool child_enter(const std::string &dir)
             close(fd);
     if (!s->dir.empty() && !child_enter(s->dir))
         child_fails("chdir");
+    for (const std::string &e : s->env)
+        if (putenv(const_cast<char *>(e.c_str())) != 0)
+            child_fails("putenv");
     if (s->asNobody && geteuid() == 0) {
         const int uid = child_nobody_uid();
         if (uid < 0 || setgroups(0, nullptr) != 0 || setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)

@@ -31,6 +31,7 @@ struct child_spec {
     bool terminal = false;          // standard output a pseudo-terminal instead (read as child::out)
     std::string errFile;            // standard error to this file; empty: the test's
     std::string dir;                // current directory (of any length); empty: the test's
+    std::vector<std::string> env;   // NAME=value settings added to its environment
     bool asNobody = false;          // drop to user nobody first, when started as root
     bool ignoreSigpipe = false;     // start with SIGPIPE ignored (else its default action)
 };

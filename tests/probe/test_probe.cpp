@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The signal probe through its binary, on standard input: each verdict on
+// a signal made to show it, the figures against the generator's, the
+// status lines, --seconds, Ctrl-C, the options and exit statuses, and
+// the picture read back with cairo.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+#ifdef PELMORA_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codeword.h"
+#include "child.h"
+#include "modulated.h"
+#include "probe_png.h"
+#include "text.h"
+
+namespace {
+
+const std::string ALOHAS = "sys 0x0509\nrepeat 40 aloha\n";  // about 4.5 s
+
+// The words of a command line's arguments ("--level 0.05 --noise 30").
+std::vector<std::string> words(const std::string &args)
+{
+    std::istringstream in(args);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    return w;
+}
+
+// The generator's signal for a scenario and its arguments.
+std::string signal(const std::string &scenario, const std::string &args)
+{
+    return generate(scenario, words(args));
+}
+
+// The probe with args in dir, its standard input a file holding input,
+// its standard error in dir/err.
+child_result probe(const temp_dir &dir, const std::string &input, const std::vector<std::string> &args = {})
+{
+    child_spec s;
+    s.argv = {PROBE_BIN};
+    s.argv.insert(s.argv.end(), args.begin(), args.end());
+    s.in = CHILD_FILE;
+    s.input = input;
+    s.dir = dir.path;
+    s.errFile = dir.path + "/err";
+    return child_run(&s);
+}
+
+// Starts the probe with args on a live stream (a pipe the test feeds),
+// its output a pipe or a pseudo-terminal.
+child probe_live(const std::vector<std::string> &args, bool terminal)
+{
+    child_spec s;
+    s.argv = {PROBE_BIN};
+    s.argv.insert(s.argv.end(), args.begin(), args.end());
+    s.in = CHILD_OPEN_PIPE;
+    s.terminal = terminal;
+    return child_start(&s);
+}
+
+// Feeds signal to c at the pace of sound, a tenth of a second at a time,
+// for at most seconds; false when the probe has stopped reading.
+bool feed_paced(const child *c, const std::string &signal, double seconds)
+{
+    for (size_t at = 0; at < signal.size() && at < size_t(seconds * 10800); at += 1080) {
+        if (!child_feed(c, signal.substr(at, 1080)))
+            return false;
+        usleep(100000);
+    }
+    return true;
+}
+
+// The line of out that starts with head, without head; "" when none.
+std::string line_of(const std::string &out, const std::string &head)
+{
+    const size_t at = out.find("\n" + head);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + 1 + head.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+// The codewords of n slots of network 0x0509 carrying aloha messages.
+std::vector<uint64_t> aloha_codewords(int n)
+{
+    std::vector<uint64_t> cws;
+    for (int i = 0; i < n; i++) {
+        cws.push_back(codeword_system(0x0509, MPT1327_SYNC));
+        cws.push_back(codeword_message(0, 0, 0, 0, 0, 0));
+    }
+    return cws;
+}
+
+// x with a mains hum of amplitude amp (full scale) at hz added.
+std::vector<uint8_t> with_hum(std::vector<uint8_t> x, double hz, double amp)
+{
+    for (size_t i = 0; i < x.size(); i++) {
+        const double v = x[i] + 128 * amp * std::sin(2 * M_PI * hz * double(i) / 10800);
+        x[i] = static_cast<uint8_t>(std::lround(std::fmin(255, std::fmax(0, v))));
+    }
+    return x;
+}
+
+TEST(Probe, VerdictsOnGeneratedSignals)
+{
+    // want: a text of the verdict line; status: the exit status.
+    const struct { const char *name, *args, *scenario, *want; int status; } cases[] = {
+        {"clean", "", nullptr, "decoding: 17.7 codewords/s, 0.0% failed the check", 0},
+        {"clipped", "--clip 0.3", nullptr, "; but clipping: ", 0},
+        {"receiver too quiet", "--level 0.02 --noise 10", "sys 0x0509\nsilence 5\n",
+         "level too low for 8 bits: RMS -3", 1},
+        {"decoded, but low", "--level 0.006", nullptr, "; but level too low for 8 bits: RMS -4", 0},
+        // Decoded or not, depending on the demodulator's DC blocker.
+        {"receiver off tune", "--dc 0.3", nullptr, "large DC offset: +30% of full scale", -1},
+        {"traffic channel sync", "", "sys 0x0509 sync=3b28\nrepeat 40 aloha\n",
+         "; but every sync word is 3b28: a traffic channel, or the signal inverted", 0},
+        {"noise, no carrier", "--noise 10", "sys 0x0509\nsilence 5\n", "noise only: ", 1},
+        {"rtl_fm without sox", "--bits 16", nullptr,
+         "not 8-bit audio: 16-bit little-endian samples (as rtl_fm writes them); convert them, "
+         "RATE being rtl_fm's -s: sox -t raw -e signed -b 16 -r RATE -c 1 - -t wav - | mpt1327probe",
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        const child_result r = probe(dir, signal(c.scenario ? c.scenario : ALOHAS, c.args));
+        EXPECT_NE(line_of(r.out, "verdict: ").find(c.want), std::string::npos) << r.out;
+        if (c.status >= 0) {
+            EXPECT_EQ(r.status, c.status);
+        }
+    }
+}
+
+TEST(Probe, VerdictsOnMadeSignals)
+{
+    std::vector<uint64_t> inverted = aloha_codewords(40);
+    for (uint64_t &cw : inverted)
+        cw = ~cw;
+    const std::vector<uint64_t> noSync(80, 0x5A5A5A5A5A5A5A5Aull);
+    const std::vector<uint8_t> clean = signal_samples(aloha_codewords(40), 0, 40);
+    std::vector<uint8_t> noiseHum;
+    for (int i = 0; i < 5 * 10800; i++)
+        noiseHum.push_back(static_cast<uint8_t>(128 + (i * 7919 % 13) - 6));
+    const std::string flac = std::string("fLaC\0\0\0\x22", 8) + std::string(3000, '\x11');
+    std::string text;
+    while (text.size() < 3000)
+        text += ALOHAS;
+
+    const struct { const char *name; std::vector<uint8_t> samples; const char *want; } cases[] = {
+        {"empty input", {}, "no sound: the input is empty"},
+        {"zero line", std::vector<uint8_t>(3 * 10800, 128), "no sound: every sample at 128 (the zero line)"},
+        {"constant, not 128", std::vector<uint8_t>(3 * 10800, 200), "no sound: every sample at 200"},
+        {"inverted signal", signal_samples(inverted, 0, 40),
+         "; but every sync word is 3b28: a traffic channel, or the signal inverted"},
+        {"tones, no sync word", signal_samples(noSync, 0, 40), "tones but no sync: "},
+        {"50 Hz hum", with_hum(clean, 50, 0.35), "; but mains hum at 50 Hz"},
+        {"60 Hz hum, no signal", with_hum(noiseHum, 60, 0.3), "mains hum at 60 Hz: "},
+        {"FLAC file", {flac.begin(), flac.end()},
+         "not 8-bit audio: a FLAC file; convert it to WAV on the way in: sox FILE -t wav - | mpt1327probe"},
+        {"Ogg file", {{'O', 'g', 'g', 'S'}}, "not 8-bit audio: an Ogg file"},
+        {"text", {text.begin(), text.end()}, "not 8-bit audio: text, not sound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        const child_result r = probe(dir, std::string(c.samples.begin(), c.samples.end()));
+        EXPECT_NE(line_of(r.out, "verdict: ").find(c.want), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, std::string(c.want).find("; but") == 0 ? 0 : 1);
+        if (c.name == std::string("inverted signal")) {  // the complement of 0x0509
+            EXPECT_NE(r.out.find("\nsystem identity codes: 0x7af6 (40)\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(Probe, FiguresAgainstTheGenerator)
+{
+    // The probe's RMS level against the generator's tone level (the noise
+    // is far below it), and its Eb/N0 against the generator's.
+    const struct { const char *args; double rms, ebn0; } cases[] = {
+        {"--level 0.05 --noise 30", 20 * std::log10(0.05), 27},
+        {"--level 0.8 --noise 30", 20 * std::log10(0.8), 27},
+        {"--noise 8 --seed 3", NAN, 8},
+        {"--noise 14 --seed 4", NAN, 14},
+        {"--noise 20 --seed 5", NAN, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        temp_dir dir;
+        const child_result r = probe(dir, signal(ALOHAS, c.args));
+        double peak = 0, rms = 0, tones = 0, ebn0 = 0;
+        ASSERT_EQ(std::sscanf(line_of(r.out, "level: ").c_str(), "peak %lf dBFS, RMS %lf", &peak, &rms), 2);
+        ASSERT_EQ(std::sscanf(line_of(r.out, "tones: ").c_str(), "%lf%% of the power, Eb/N0 %lf", &tones,
+                              &ebn0), 2);
+        if (!std::isnan(c.rms)) {
+            EXPECT_NEAR(rms, c.rms, 0.5);
+        }
+        if (c.ebn0 < 25) {
+            EXPECT_NEAR(ebn0, c.ebn0, 1.5);
+        } else {
+            EXPECT_GT(ebn0, 20);
+        }
+    }
+}
+
+TEST(Probe, StatusLinesSecondsAndSummary)
+{
+    // Not a terminal: one status line a second of sound; --seconds stops
+    // at that many samples, and the summary covers them.
+    temp_dir dir;
+    const child_result r = probe(dir, signal(ALOHAS, ""), {"--seconds", "3.05"});
+    EXPECT_EQ(r.status, 0);
+    int status = 0;
+    for (size_t at = r.out.find(" | decoding: "); at != std::string::npos;
+         at = r.out.find(" | decoding: ", at + 1))
+        status++;
+    EXPECT_EQ(status, 3) << r.out;
+    EXPECT_NE(r.out.find("    3.0 s  peak  -5."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary: 3.0 s of sound (32940 samples)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsystem identity codes: 0x0509 ("), std::string::npos) << r.out;
+}
+
+TEST(Probe, OnATerminalTheLineIsRewrittenTwiceASecond)
+{
+    // Standard output a terminal, a live stream of 3 s: the status line is
+    // rewritten in place from the first full second on, every half second,
+    // and only the summary starts a new line.
+    child c = probe_live({"--seconds", "3"}, true);
+    feed_paced(&c, signal(ALOHAS, ""), 3.5);
+    std::string out;
+    child_read_rest(&c, &out);
+    EXPECT_EQ(child_wait(&c), 0);
+    int rewrites = 0;
+    for (size_t at = out.find("\r\033[K"); at != std::string::npos; at = out.find("\r\033[K", at + 1))
+        rewrites++;
+    EXPECT_GE(rewrites, 3) << out;  // at 1.0, 1.5, 2.0, 2.5 s of sound
+    EXPECT_LE(rewrites, 6) << out;
+    EXPECT_GT(out.find('\n'), out.rfind("\r\033[K")) << out;
+    EXPECT_NE(out.find("\nsummary: 3.0 s of sound"), std::string::npos) << out;
+}
+
+TEST(Probe, InterruptGivesTheSummary)
+{
+    // A live stream: Ctrl-C ends the run with the summary and the status
+    // of what was decoded.
+    // The sound goes on after the signal, as a live device's does.
+    child c = probe_live({}, false);
+    const std::string sound = signal(ALOHAS, "");
+    feed_paced(&c, sound, 3);
+    kill(c.pid, SIGINT);
+    feed_paced(&c, sound.substr(3 * 10800), 1.5);
+    std::string text;
+    child_read_rest(&c, &text);
+    EXPECT_EQ(child_wait(&c), 0);
+    EXPECT_NE(text.find("\nverdict: decoding: "), std::string::npos) << text;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(line_of("\n" + text, "summary: ").c_str(), "%lf", &seconds), 1) << text;
+    EXPECT_GT(seconds, 0.5);  // of the 3 s, less the start-up of a busy machine
+    EXPECT_LT(seconds, 3.5);
+}
+
+TEST(Probe, OptionsAndExitStatuses)
+{
+    const struct { const char *args; int status; const char *out, *err; } cases[] = {
+        {"--help", 0, "usage: mpt1327probe [options]\n", ""},
+        {"-h", 0, "  --png FILE ", ""},
+        {"--version", 0, "mpt1327probe 0.1.0\n", ""},
+        {"--bogus", 2, "", "mpt1327probe: unknown option --bogus\nusage: mpt1327probe"},
+        {"-x", 2, "", "mpt1327probe: unknown option -x\n"},
+        {"--seconds", 2, "", "mpt1327probe: --seconds needs a value\n"},
+        {"--seconds 0", 2, "", "mpt1327probe: bad value '0' for --seconds\n"},
+        {"--seconds=1x", 2, "", "mpt1327probe: bad value '1x' for --seconds\n"},
+        {"recording.wav", 2, "", "mpt1327probe: unexpected argument recording.wav\n"},
+        {"--png /nonexistent/dir/x.png", 2, "verdict: no sound", "cannot write the picture"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        temp_dir dir;
+        const child_result r = probe(dir, "", words(c.args));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(dir.read("err").find(c.err), std::string::npos) << dir.read("err");
+    }
+}
+
+#ifdef PELMORA_HAVE_ALSA
+TEST(Probe, CapturesFromTheAlsaDeviceNamed)
+{
+    // Standard input not a pipe or file: sound from the ALSA device given
+    // by --device, here a file plugin reading a generated signal; a
+    // device that does not exist ends the probe with status 2.
+    temp_dir dir;
+    dir.write("signal", signal(ALOHAS, ""));
+    dir.write("asound.conf", "pcm.probe_test {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
+                             "  infile \"" + dir.path + "/signal\"\n  format \"raw\"\n}\n");
+    const struct { const char *device; int status; const char *want; } cases[] = {
+        {"probe_test", 0, "\nverdict: decoding: "},
+        {"pelmora_no_such_pcm", 2, "No recording devices found\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        child_spec s;
+        s.argv = {PROBE_BIN, "--device", c.device, "--seconds", "2"};
+        s.dir = dir.path;
+        s.errFile = dir.path + "/err";
+        s.env = {"ALSA_CONFIG_PATH=" + std::string(snd_config_topdir()) + "/alsa.conf:" + dir.path +
+                 "/asound.conf"};
+        const child_result r = child_run(&s);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE((r.out + r.err).find(c.want), std::string::npos) << r.out << r.err;
+    }
+}
+#endif
+
+// Pixels of a panel of the picture at path that are not white, that are
+// mostly red, and the mean row (from the panel's top) of the mostly blue.
+struct panel_pixels {
+    int inked, red;
+    double blueRow;
+};
+
+panel_pixels read_panel(const std::string &path, int panel, int *width, int *height)
+{
+    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    *width = cairo_image_surface_get_width(s);
+    *height = cairo_image_surface_get_height(s);
+    const probe_png_area &a = PROBE_PNG_PANELS[panel];
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    panel_pixels p = {0, 0, 0};
+    double rows = 0, blue = 0;
+    for (int y = a.y + 2; y < a.y + a.h - 1 && data; y++)
+        for (int x = a.x + 2; x < a.x + a.w - 1; x++) {
+            const uint32_t v = reinterpret_cast<const uint32_t *>(data + y * stride)[x] & 0xFFFFFF;
+            const int r = v >> 16, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            p.inked += v != 0xFFFFFF;
+            p.red += r > 180 && g < 100 && b < 100;
+            if (b > 150 && r < 80 && g < 120) {
+                rows += y - a.y;
+                blue++;
+            }
+        }
+    p.blueRow = blue ? rows / blue : -1;
+    cairo_surface_destroy(s);
+    return p;
+}
+
+TEST(Probe, PictureIsDrawnFromTheData)
+{
+    // A clean loud signal, a noisy one and a quiet one: the eye panel of
+    // the noisy one is inked far more widely, only it has failed
+    // codewords, and the quiet one's level lies lower in the level panel.
+    const struct { const char *args; } runs[] = {{""}, {"--noise 9"}, {"--level 0.05"}};
+    panel_pixels eye[3], words[3], level[3];
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(runs[i].args);
+        temp_dir dir;
+        const std::string png = dir.path + "/run.png";
+        const child_result r = probe(dir, signal(ALOHAS, runs[i].args), {"--png", png});
+        EXPECT_EQ(r.status, 0);
+        int w = 0, h = 0;
+        level[i] = read_panel(png, 0, &w, &h);
+        EXPECT_EQ(w, PROBE_PNG_WIDTH);
+        EXPECT_EQ(h, PROBE_PNG_HEIGHT);
+        EXPECT_EQ(w * 3, h * 4);  // 1200 x 900, as the manual page says
+        eye[i] = read_panel(png, 2, &w, &h);
+        words[i] = read_panel(png, 3, &w, &h);
+    }
+    EXPECT_GT(eye[0].inked, 1000);
+    EXPECT_GT(eye[1].inked, 3 * eye[0].inked);
+    EXPECT_EQ(words[0].red, 0);
+    EXPECT_GT(words[1].red, 1000);
+    EXPECT_GT(level[0].blueRow, 0);
+    EXPECT_GT(level[2].blueRow, level[0].blueRow + 100);
+}
+
+}  // namespace
