@@ -46,17 +46,11 @@ void BM_corr_sample(benchmark::State &state)
 BENCHMARK(BM_corr_sample);
 
 // The same samples a capture block (1080) at a time, as the programs feed
-// them: the ceiling of either program's speed. Arg 1: the AVX build of the
-// block loop (the programs' choice where the processor has AVX); arg 0:
-// the baseline build.
+// them: the ceiling of either program's speed.
 void BM_corr_block(benchmark::State &state)
 {
     const std::vector<uint8_t> &s = samples();
     corr_setup(&LINK, 10800);
-    if (corr_use_avx(static_cast<int>(state.range(0))) != 0) {
-        state.SkipWithError("no AVX on this processor");
-        return;
-    }
     const size_t block = 1080;
     size_t i = 0;
     for (auto _ : state) {
@@ -70,7 +64,7 @@ void BM_corr_block(benchmark::State &state)
                                                    10800,
                                                benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_corr_block)->Arg(1)->Arg(0);
+BENCHMARK(BM_corr_block);
 
 // The comparison copy: arg 0 the programs' detector at 10800, arg 1 the
 // detector and rate as first designed (|s| + |c| at 11025).

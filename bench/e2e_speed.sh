@@ -58,11 +58,10 @@ best() {
     awk -v us="$b" 'BEGIN { printf "%.3f", us / 1e6 }'
 }
 
-# The build of the block loop the programs choose: AVX where the processor
-# has it (BM_corr_block/1 then runs), else the baseline one.
-ceiling=$(taskset -c "$core" "$bin/bench_corr" --benchmark_filter='^BM_corr_block/[01]$' \
+# The block loop fed capture blocks, as the programs feed it.
+ceiling=$(taskset -c "$core" "$bin/bench_corr" --benchmark_filter='^BM_corr_block$' \
     --benchmark_format=csv 2> /dev/null |
-    awk -F, '/BM_corr_block\/[01]"/ && $7 != "" && !c { c = $7 } END { print c }')
+    awk -F, '/BM_corr_block"/ && $7 != "" && !c { c = $7 } END { print c }')
 ceil_x=$(awk -v r="$ceiling" 'BEGIN { printf "%.0f", r / 10800 }')
 
 row() {  # name, input, wall seconds, audio seconds
@@ -75,7 +74,7 @@ row() {  # name, input, wall seconds, audio seconds
 cat hour.u8 > /dev/null
 cat bell.wav bell.s16 > /dev/null
 echo "Input: $samples samples at 10800/s ($seconds s); peers: $bell_samples at 22050/s"
-echo "Per-sample ceiling (BM_corr_block, blocks of 1080, the programs' build): $ceiling samples/s = ${ceil_x}x real time"
+echo "Per-sample ceiling (BM_corr_block, blocks of 1080): $ceiling samples/s = ${ceil_x}x real time"
 echo
 echo "| program | input | wall s (best of 3) | x real time | ceiling / this |"
 echo "|---|---|---|---|---|"

@@ -2,9 +2,8 @@
 // channels, each with its reference table, a ring of the last N products
 // and a running sum; each sample's decision from the difference of the
 // two tones' roots; the window count kept sample by sample; a symbol
-// decision when the countdown runs out. Both builds of the block loop
-// (baseline and, where the processor has it, AVX) must give the same bits
-// at the same samples, for blocks of any length.
+// decision when the countdown runs out. The block loop must give the same
+// bits at the same samples, for blocks of any length.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,12 +90,10 @@ run_result run_plain(const std::vector<uint8_t> &s, const std::vector<size_t> &b
     return r;
 }
 
-run_result run_blocks(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate,
-                      int avx)
+run_result run_blocks(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate)
 {
     spy_bits.clear();
     EXPECT_EQ(corr_setup(&LINK, rate), 0);
-    EXPECT_EQ(corr_use_avx(avx), 0);
     run_result r;
     size_t at = 0;
     for (size_t n : blocks) {
@@ -151,13 +148,9 @@ TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
             const std::vector<size_t> blocks = block_lengths(sig.samples.size(), &rng);
             const run_result plain = run_plain(sig.samples, blocks, rate);
             ASSERT_GT(plain.bits.size(), sig.samples.size() / (rate / 1200) / 2);
-            for (int avx : {0, 1}) {
-                if (avx && corr_use_avx(1) != 0)
-                    continue;  // this processor has no AVX
-                const run_result r = run_blocks(sig.samples, blocks, rate, avx);
-                ASSERT_EQ(r.bits, plain.bits) << sig.what << ", " << rate << "/s, avx " << avx;
-                ASSERT_EQ(r.states, plain.states) << sig.what << ", " << rate << "/s, avx " << avx;
-            }
+            const run_result r = run_blocks(sig.samples, blocks, rate);
+            ASSERT_EQ(r.bits, plain.bits) << sig.what << ", " << rate << "/s";
+            ASSERT_EQ(r.states, plain.states) << sig.what << ", " << rate << "/s";
         }
     }
 }
