@@ -1,6 +1,7 @@
 // sensitivity_sweep: the share of address codewords reported against Eb/N0
 // (2 to 24 dB in 1 dB steps), in process: bursts of slots from the signal
-// generator's modulator are fed to the demodulator's per-sample step, and
+// generator's transmitter are fed to the demodulator (or its plain model)
+// a sample at a time, and
 // handlers of this program's own match every verified address codeword to
 // the one sent. Every curve runs in a child process of its own, all at
 // once. Output: CSV, one line a point: curve, Eb/N0, codewords sent, sent
@@ -23,9 +24,11 @@
 #include "bench_signal.h"
 #include "codeword.h"
 #include "corr.h"
-#include "corr_first.h"
+#include "corr_model.h"
 #include "modulator.h"
 #include "mpt1327.h"
+#include "signal_gen.h"
+#include "transmit.h"
 #include "wavein_stdin.h"
 #include "wavout.h"
 
@@ -36,7 +39,7 @@ constexpr uint32_t SLOTS = 20;     // slots a burst
 constexpr double GAP = 0.1;        // seconds without carrier after a burst
 constexpr double RANDOM = -1;      // phase: drawn afresh for every burst
 
-enum decoder { REAL, COPY_ROOT, COPY_ABS };
+enum decoder { REAL, MODEL_ROOT, MODEL_ABS };
 
 struct curve {
     const char *name;
@@ -52,7 +55,7 @@ struct curve {
 
 const curve CURVES[] = {
     {"mended", REAL, 10800, RANDOM, 0, 0, 0, 0},
-    {"mended_copy", COPY_ROOT, 10800, RANDOM, 0, 0, 0, 0},
+    {"mended_model", MODEL_ROOT, 10800, RANDOM, 0, 0, 0, 0},
     {"phase0", REAL, 10800, 0, 0, 0, 0, 0},
     {"phase22.5", REAL, 10800, 22.5, 0, 0, 0, 0},
     {"phase45", REAL, 10800, 45, 0, 0, 0, 0},
@@ -64,12 +67,12 @@ const curve CURVES[] = {
     {"clock-500", REAL, 10800, RANDOM, 0, -500, 0, 0},
     {"deemph750", REAL, 10800, RANDOM, 0, 0, 750, 0},
     {"wav48000", REAL, 10800, RANDOM, 0, 0, 0, 48000},
-    {"first11025", COPY_ABS, 11025, RANDOM, 0, 0, 0, 0},
-    {"abs10800", COPY_ABS, 10800, RANDOM, 0, 0, 0, 0},
-    {"abs10800_phase0", COPY_ABS, 10800, 0, 0, 0, 0, 0},
-    {"abs10800_phase45", COPY_ABS, 10800, 45, 0, 0, 0, 0},
-    {"abs10800_phase90", COPY_ABS, 10800, 90, 0, 0, 0, 0},
-    {"root11025", COPY_ROOT, 11025, RANDOM, 0, 0, 0, 0},
+    {"first11025", MODEL_ABS, 11025, RANDOM, 0, 0, 0, 0},
+    {"abs10800", MODEL_ABS, 10800, RANDOM, 0, 0, 0, 0},
+    {"abs10800_phase0", MODEL_ABS, 10800, 0, 0, 0, 0, 0},
+    {"abs10800_phase45", MODEL_ABS, 10800, 45, 0, 0, 0, 0},
+    {"abs10800_phase90", MODEL_ABS, 10800, 90, 0, 0, 0, 0},
+    {"root11025", MODEL_ROOT, 11025, RANDOM, 0, 0, 0, 0},
 };
 
 // What the handlers saw: sent address codewords (value: slot) and hits.
@@ -89,8 +92,8 @@ void decoder_setup(const curve &c)
         corr_setup(&LINK, c.rate);
         feed = corr_sample;
     } else {
-        first_setup(&LINK, c.rate, c.dec == COPY_ABS ? DETECT_ABS : DETECT_ROOT);
-        feed = first_sample;
+        corr_model_setup(&LINK, c.rate, c.dec == MODEL_ABS ? CORR_MODEL_ABS : CORR_MODEL_ROOT);
+        feed = corr_model_sample;
     }
 }
 
@@ -107,21 +110,25 @@ std::vector<double> point_signal(const curve &c, int rate, double ebn0, uint32_t
     p.clockPpm = c.ppm;
     p.deemphUs = c.deemphUs;
     p.seed = seed;
-    modulator_state st;
-    modulator_init(&st, &p);
+    transmit_state tx;
+    transmit_init(&tx, &p, 64);
+    modulator_state *st = &tx.mod;
     std::mt19937_64 phases(seed ^ 0x9E3779B97F4A7C15ull);
     std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
     std::vector<double> x;
-    std::vector<uint8_t> bits;
+    scenario_event gap = {};
+    gap.kind = SCENARIO_SILENCE;
+    gap.seconds = GAP;
     for (uint32_t b = 0; b < bursts; b++) {
-        st.t = static_cast<double>(st.k) / st.fsEff;  // the burst starts on a sample
-        st.phase = c.phase == RANDOM ? turn(phases) : c.phase / 360.0 * 6.283185307179586;
-        bits.clear();
-        bench_burst_bits(b * SLOTS, SLOTS, &bits);
-        modulator_bits(&st, bits.data(), bits.size(), &x);
-        modulator_silence(&st, GAP, &x);
-        while (st.k % 18 != 0)  // the next burst starts on a whole table period
-            modulator_silence(&st, 0.5 / st.fsEff, &x);
+        st->t = static_cast<double>(st->k) / st->fsEff;  // the burst starts on a sample
+        st->phase = c.phase == RANDOM ? turn(phases) : c.phase / 360.0 * 6.283185307179586;
+        for (uint32_t s = b * SLOTS; s < (b + 1) * SLOTS; s++) {
+            const scenario_event slot = bench_slot(s);
+            transmit_event(&tx, &slot, &x);
+        }
+        transmit_event(&tx, &gap, &x);
+        while (st->k % 18 != 0)  // the next burst starts on a whole table period
+            modulator_silence(st, 0.5 / st->fsEff, &x);
     }
     return x;
 }
@@ -163,7 +170,7 @@ void run_point(const curve &c, double ebn0, uint32_t bursts, uint64_t seed)
     falseSystem = 0;
     decoder_setup(c);
     if (!c.wavRate) {
-        const std::vector<uint8_t> s = bench_u8(point_signal(c, c.rate, ebn0, bursts, seed));
+        const std::vector<uint8_t> s = signal_u8(point_signal(c, c.rate, ebn0, bursts, seed));
         for (uint8_t b : s)
             feed(b);
         return;

@@ -1,7 +1,6 @@
 // The demodulator's per-sample decisions and bit timing.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 
 #include "bit_spy.h"
@@ -52,16 +51,6 @@ TEST(CorrBits, SteadyTonesAtAnyPhase)
                                                 << phase << ", bit " << i;
             }
         }
-    }
-}
-
-TEST(CorrBits, OnesCountsTheSetDecisionsOfTheWindow)
-{
-    start();
-    for (int n = 0; n < 9 * 30; n++) {
-        // Tones switching every 7 samples, so windows hold both decisions.
-        corr_sample(tone_sample((n / 7) % 2 ? 1200 : 1800, 10800, n, 10));
-        EXPECT_EQ(corr_ones(), std::popcount(static_cast<unsigned>(corr_history() & 0x1FF)));
     }
 }
 

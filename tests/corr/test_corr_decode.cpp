@@ -8,7 +8,7 @@
 #include "codeword.h"
 #include "corr.h"
 #include "recorder.h"
-#include "modulated.h"
+#include "signal_gen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "corr.h"
 #include "fresh.h"
 #include "mpt1327.h"
-#include "modulated.h"
+#include "signal_gen.h"
 #include "wavein.h"
 
 // Handlers that print what they are given, so a child's console shows it.
