@@ -4,9 +4,9 @@
 # a silence and a new preamble every 150 slots) decoded from standard input
 # by each program, in the same run as the floor of reading the input
 # (cat FILE > /dev/null), the per-sample ceiling of the micro-benchmark, and
-# two peers (minimodem and multimon-ng) on a Bell 202 recording of the same
-# length. Every command is pinned to one core (taskset) and timed as the
-# best of three runs. Prints a Markdown table.
+# two peers (minimodem, and multimon-ng where installed) on a Bell 202
+# recording of the same length. Every command is pinned to one core
+# (taskset) and timed as the best of three runs. Prints a Markdown table.
 #
 #   bench/e2e_speed.sh [BUILD_DIR] [CORE]     (defaults: build, 2)
 set -eu
@@ -83,8 +83,10 @@ row "pelmora" "hour.u8 on stdin" "$(best "$bin/pelmora < hour.u8")" "$seconds"
 row "pelmino" "hour.u8 on stdin" "$(best "$bin/pelmino < hour.u8")" "$seconds"
 bell_seconds=$(awk -v n="$bell_samples" 'BEGIN { printf "%.1f", n / 22050 }')
 row "minimodem --rx 1200" "bell.wav" "$(best "minimodem --rx 1200 -f bell.wav")" "$bell_seconds"
-row "multimon-ng -a AFSK1200" "bell.s16 (raw)" \
-    "$(best "multimon-ng -q -a AFSK1200 -t raw bell.s16")" "$bell_seconds"
+if command -v multimon-ng > /dev/null; then
+    row "multimon-ng -a AFSK1200" "bell.s16 (raw)" \
+        "$(best "multimon-ng -q -a AFSK1200 -t raw bell.s16")" "$bell_seconds"
+fi
 
 # What was decoded: address codewords reported by the compact monitor
 # (one ALOHA, ACK, GTC or CLEAR CHAN piece each).
