@@ -73,7 +73,7 @@ void BM_model_sample(benchmark::State &state)
     const bool first = state.range(0) == 1;
     const int32_t rate = first ? 11025 : 10800;
     const std::vector<uint8_t> &s = samples();
-    corr_model_setup(&LINK, rate, first ? CORR_MODEL_ABS : CORR_MODEL_ROOT);
+    corr_model_setup(&LINK, rate, first ? CORR_MODEL_ABS : CORR_MODEL_ROOT, !first);
     size_t i = 0;
     for (auto _ : state) {
         corr_model_sample(s[i]);

@@ -1,14 +1,17 @@
 // sensitivity_sweep: the share of address codewords reported against Eb/N0
 // (2 to 24 dB in 1 dB steps), in process: bursts of slots from the signal
 // generator's transmitter are fed to the demodulator (or its plain model)
-// a sample at a time, and
-// handlers of this program's own match every verified address codeword to
-// the one sent. Every curve runs in a child process of its own, all at
+// a sample at a time, and handlers of this program's own match every
+// verified address codeword to the one sent. Every curve runs in a child process of its own, all at
 // once. Output: CSV, one line a point: curve, Eb/N0, codewords sent, sent
 // codewords reported, other codewords reported (false), and how many of
 // those were the slot's system codeword reported as an address codeword.
 //
-//   sensitivity_sweep [BURSTS]     BURSTS of 20 slots a point (default 100)
+//   sensitivity_sweep [BURSTS [CURVE...]]
+//     BURSTS of 20 slots a point (default 100); only the CURVEs named, if any
+//
+// The fm curves' points are carrier-to-noise ratios instead, with no
+// audio noise; their carrier stays keyed between bursts.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -39,7 +43,10 @@ constexpr uint32_t SLOTS = 20;     // slots a burst
 constexpr double GAP = 0.1;        // seconds without carrier after a burst
 constexpr double RANDOM = -1;      // phase: drawn afresh for every burst
 
-enum decoder { REAL, MODEL_ROOT, MODEL_ABS };
+// The programs' demodulator, or its plain model with the programs' detector
+// or the one first designed; MODEL_BEFORE is the programs' detector
+// without the DC blocker, as the programs decided before it came.
+enum decoder { REAL, MODEL_ROOT, MODEL_ABS, MODEL_BEFORE };
 
 struct curve {
     const char *name;
@@ -51,6 +58,11 @@ struct curve {
     int deemphUs;
     int wavRate;     // 0: raw samples at rate; else a 16-bit WAV at this rate,
                      // converted by the platform's WAV reader
+    double level = 0.5;   // peak of the tone, full scale 1
+    double dc = 0;        // DC offset, full scale 1
+    bool fm = false;      // FM at RF through a flat discriminator: the point's
+                          // dB are its carrier-to-noise ratio, no audio noise
+    double mistune = 0;   // FM: the receiver's tuning error, Hz
 };
 
 const curve CURVES[] = {
@@ -73,6 +85,24 @@ const curve CURVES[] = {
     {"abs10800_phase45", MODEL_ABS, 10800, 45, 0, 0, 0, 0},
     {"abs10800_phase90", MODEL_ABS, 10800, 90, 0, 0, 0, 0},
     {"root11025", MODEL_ROOT, 11025, RANDOM, 0, 0, 0, 0},
+    // DC offsets of 0.25, 0.5 and 1 of the tone's peak, the tone at 0.2.
+    {"dc0.25", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.05},
+    {"dc0.5", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.1},
+    {"dc1", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.2},
+    {"dc0.25_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.05},
+    {"dc0.5_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.1},
+    {"dc1_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.2},
+    // A flat discriminator's output, tuned on and off the carrier, the
+    // tone at 0.3 (2 kHz off: a DC of 0.4).
+    {"fm0", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 0},
+    {"fm500", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 500},
+    {"fm1000", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 1000},
+    {"fm2000", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 2000},
+    {"fm0_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 0},
+    {"fm500_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 500},
+    {"fm1000_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 1000},
+    {"fm2000_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 2000},
+    {"mended_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0},
 };
 
 // What the handlers saw: sent address codewords (value: slot) and hits.
@@ -92,7 +122,8 @@ void decoder_setup(const curve &c)
         corr_setup(&LINK, c.rate);
         feed = corr_sample;
     } else {
-        corr_model_setup(&LINK, c.rate, c.dec == MODEL_ABS ? CORR_MODEL_ABS : CORR_MODEL_ROOT);
+        corr_model_setup(&LINK, c.rate, c.dec == MODEL_ABS ? CORR_MODEL_ABS : CORR_MODEL_ROOT,
+                         c.dec == MODEL_ROOT);
         feed = corr_model_sample;
     }
 }
@@ -109,6 +140,12 @@ std::vector<double> point_signal(const curve &c, int rate, double ebn0, uint32_t
     p.toneOffset = c.offset;
     p.clockPpm = c.ppm;
     p.deemphUs = c.deemphUs;
+    p.level = c.level;
+    p.dc = c.dc;
+    p.fm = c.fm;
+    p.fmCnrDb = ebn0;
+    p.fmMistuneHz = c.mistune;
+    p.noise = !c.fm;
     p.seed = seed;
     transmit_state tx;
     transmit_init(&tx, &p, 64);
@@ -126,7 +163,17 @@ std::vector<double> point_signal(const curve &c, int rate, double ebn0, uint32_t
             const scenario_event slot = bench_slot(s);
             transmit_event(&tx, &slot, &x);
         }
-        transmit_event(&tx, &gap, &x);
+        if (c.fm) {
+            // The carrier stays keyed through the gap, sending 1 0 1 0 ...:
+            // dropped, it would take the last bits with it, as the
+            // receiver's filters smear its end into the noise after it.
+            std::vector<uint8_t> keyed(static_cast<size_t>(GAP * 1200));
+            for (size_t i = 0; i < keyed.size(); i++)
+                keyed[i] = static_cast<uint8_t>((i + 1) & 1);
+            modulator_bits(st, keyed.data(), keyed.size(), &x);
+        } else {
+            transmit_event(&tx, &gap, &x);
+        }
         while (st->k % 18 != 0)  // the next burst starts on a whole table period
             modulator_silence(st, 0.5 / st->fsEff, &x);
     }
@@ -233,6 +280,11 @@ int main(int argc, char **argv)
     std::vector<int> pipes;
     std::vector<pid_t> pids;
     for (const curve &c : CURVES) {
+        bool named = argc <= 2;
+        for (int i = 2; i < argc; i++)
+            named = named || std::strcmp(argv[i], c.name) == 0;
+        if (!named)
+            continue;
         int fds[2];
         if (pipe(fds) != 0)
             return 1;

@@ -10,6 +10,17 @@
 // samples per symbol (10800 / 1200 = 9), so the symbol windows stay on the
 // received symbols between timing corrections.
 //
+// A first-order DC blocker in front of the correlators,
+// y = (x - xPrev) + 0.995 yPrev, takes out any constant or slowly moving
+// offset of the sound: the 1800 Hz references make 1.5 cycles in the
+// 9-sample window, so a DC offset d would add up to 2d to the zero tone's
+// magnitude (the 1200 Hz window, one whole cycle, cancels it), and an
+// offset of about half the tone's peak already stops decoding. Receivers
+// give one when a flat discriminator output is off tune (a DC of
+// mistuning / deviation of the tone's peak), and so do DC-coupled sound
+// inputs. Its corner is about 8.6 Hz at 10 800 samples per second; it
+// passes both tones within 0.03 dB and half a degree.
+//
 // Every partial result is rounded to double in the order written (the
 // module is built without multiply-add contraction), so the decisions are
 // the same on every compiler and processor.
@@ -41,6 +52,9 @@ constexpr int32_t CHUNK = 48;
 // to its start only when a chunk would run past its end.
 constexpr int32_t KEPT = 512;
 
+// The DC blocker's pole: the double nearest to 0.995.
+constexpr double DC_POLE = 0.995;
+
 // Just above 1 + 2^-40: when one squared magnitude exceeds the other by
 // this factor, their square roots differ by far more than their rounding.
 constexpr double ROOT_APART = 1.0 + 1.0 / (1ull << 40);
@@ -56,6 +70,7 @@ row *products;         // products of sample and reference, oldest first
 int32_t productsAt;    // products[productsAt] is the oldest of the last N
 row sum;               // running sums of the last N products
 double level[256];     // sample value b as (b - 128) / 128
+double xPrev, yPrev;   // the DC blocker's last input and output
 int32_t N;             // samples per symbol, 4 .. 16
 int32_t L;             // reference rows
 int32_t tableIndex;    // reference row of the next sample, 0 .. L - 1
@@ -105,6 +120,16 @@ inline void sums_store(row *r, sums s)
     lanes *v = reinterpret_cast<lanes *>(r);
     v[0] = s.zero;
     v[1] = s.one;
+}
+
+// One sample value x through the DC blocker, whose last input and output
+// are *xp and *yp.
+inline double dc_block(double x, double *xp, double *yp)
+{
+    const double y = (x - *xp) + DC_POLE * *yp;
+    *xp = x;
+    *yp = y;
+    return y;
 }
 
 // One sample into the sums: the product of x and the reference row ref,
@@ -199,6 +224,8 @@ int corr_setup(const fsk_params *params, int32_t sampleRate)
     countdown = static_cast<uint8_t>(N);
     oldestMask = static_cast<uint16_t>(1u << (N - 1));
     productsAt = 0;
+    xPrev = 0.0;
+    yPrev = 0.0;
 
     delete[] table;
     delete[] products;
@@ -228,7 +255,8 @@ int corr_setup(const fsk_params *params, int32_t sampleRate)
 
 // The steps of the plain sample-by-sample demodulator, as this loop does
 // them:
-// - x = (b - 128) / 128: the level table.
+// - x = (b - 128) / 128: the level table; then the DC blocker, whose y
+//   goes on as x.
 // - Each channel's sum loses ring entry k and gains table[tableIndex] * x,
 //   which becomes entry k: the products sit in a straight buffer instead
 //   of a ring (old[k] the one N samples back, kept[k] the new one), and
@@ -248,6 +276,7 @@ void corr_block(const uint8_t *data, int n)
 {
     sums s = sums_load(&sum);
     uint64_t hist = history;
+    double xp = xPrev, yp = yPrev;
     uint32_t due = countdown ? countdown - 1u : 255u;
     int32_t ti = tableIndex, oldest = productsAt;
     uint64_t chunkHist = 0;  // the last chunk's decisions, its symbols still to come
@@ -261,10 +290,14 @@ void corr_block(const uint8_t *data, int n)
         row *kept = products + oldest + N;
         int32_t k = 0;
         for (; k + 3 < m; k += 4) {
-            const sums a = sums_step(s, level[x[k]], &ref[k], &old[k], &kept[k]);
-            const sums b = sums_step(a, level[x[k + 1]], &ref[k + 1], &old[k + 1], &kept[k + 1]);
-            const sums c = sums_step(b, level[x[k + 2]], &ref[k + 2], &old[k + 2], &kept[k + 2]);
-            s = sums_step(c, level[x[k + 3]], &ref[k + 3], &old[k + 3], &kept[k + 3]);
+            const double y0 = dc_block(level[x[k]], &xp, &yp);
+            const double y1 = dc_block(level[x[k + 1]], &xp, &yp);
+            const double y2 = dc_block(level[x[k + 2]], &xp, &yp);
+            const double y3 = dc_block(level[x[k + 3]], &xp, &yp);
+            const sums a = sums_step(s, y0, &ref[k], &old[k], &kept[k]);
+            const sums b = sums_step(a, y1, &ref[k + 1], &old[k + 1], &kept[k + 1]);
+            const sums c = sums_step(b, y2, &ref[k + 2], &old[k + 2], &kept[k + 2]);
+            s = sums_step(c, y3, &ref[k + 3], &old[k + 3], &kept[k + 3]);
             hist = hist << 4 | decide4(a, b, c, s);
         }
         if (k < m) {
@@ -272,7 +305,8 @@ void corr_block(const uint8_t *data, int n)
             const int32_t r = m - k;
             sums w[4];
             for (int32_t j = 0; j < r; j++) {
-                s = sums_step(s, level[x[k + j]], &ref[k + j], &old[k + j], &kept[k + j]);
+                const double y = dc_block(level[x[k + j]], &xp, &yp);
+                s = sums_step(s, y, &ref[k + j], &old[k + j], &kept[k + j]);
                 w[j] = s;
             }
             for (int32_t j = r; j < 4; j++)
@@ -299,6 +333,8 @@ void corr_block(const uint8_t *data, int n)
         symbols(chunkHist, chunkLength, &due);
 
     sums_store(&sum, s);
+    xPrev = xp;
+    yPrev = yp;
     productsAt = oldest;
     tableIndex = ti;
     history = static_cast<uint16_t>(hist);

@@ -1,7 +1,7 @@
-// FFSK demodulator: correlates every sample against sine and cosine
-// references of both tones over one symbol period, decides per sample
-// which tone is stronger, and once per symbol period calls the timing
-// recovery, which decides the bit.
+// FFSK demodulator: takes any DC offset out of the samples, correlates
+// every sample against sine and cosine references of both tones over one
+// symbol period, decides per sample which tone is stronger, and once per
+// symbol period calls the timing recovery, which decides the bit.
 #pragma once
 #include <cstdint>
 
@@ -21,10 +21,11 @@ struct fsk_params {
 // when a recorded input stream has been read to its end.
 [[noreturn]] void corr(const fsk_params *params, int32_t sampleRate);
 
-// Resets the demodulator state and builds the reference tables for params
-// at sampleRate. Returns 0, or -1 when N = sampleRate / baudRate is not
-// between 4 and 16 or the tables cannot be allocated. corr calls it; tests
-// call it to feed samples without a capture.
+// Resets the demodulator state (the DC blocker's included) and builds the
+// reference tables for params at sampleRate. Returns 0, or -1 when
+// N = sampleRate / baudRate is not between 4 and 16 or the tables cannot
+// be allocated. corr calls it; tests call it to feed samples without a
+// capture.
 int corr_setup(const fsk_params *params, int32_t sampleRate);
 
 // Puts n samples (0..255, 128 the zero line) through the correlators, in

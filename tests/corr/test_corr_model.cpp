@@ -3,6 +3,7 @@
 // after every block, for blocks of any length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct run_result {
 run_result run_plain(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate)
 {
     spy_bits.clear();
-    EXPECT_EQ(corr_model_setup(&LINK, rate, CORR_MODEL_ROOT), 0);
+    EXPECT_EQ(corr_model_setup(&LINK, rate, CORR_MODEL_ROOT, true), 0);
     run_result r;
     size_t at = 0;
     for (size_t n : blocks) {
@@ -76,11 +77,27 @@ TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
     for (int i = 0; i < 24; i++)
         cws.push_back((uint64_t(rng()) << 32) | rng());
 
-    std::vector<uint8_t> noise(60000), clipped(20000);
+    std::vector<uint8_t> noise(60000), clipped(20000), lopsided(20000);
     for (uint8_t &b : noise)
         b = static_cast<uint8_t>(rng());
     for (size_t i = 0; i < clipped.size(); i++)  // full-scale square waves of either tone
         clipped[i] = ((i / 3) % 2) ^ ((i / 2000) % 2 ? (i / 9) % 2 : 0) ? 255 : 0;
+    for (size_t i = 0; i < lopsided.size(); i++)  // full scale, 2 of 9 samples high: a DC
+        lopsided[i] = i % 9 < 2 ? 255 : 0;
+
+    // DC offsets through the DC blocker: constant (from the generator), a
+    // step of 70 levels in the middle, and a slow ramp from -80 to +80.
+    modulator_params dc = modulator_defaults();
+    dc.level = 0.3;
+    dc.ebn0Db = 20;
+    dc.dc = 0.4;
+    std::vector<uint8_t> step = signal_samples(cws, 20, 20), ramp = signal_samples(cws, 50, 10);
+    for (size_t i = step.size() / 2; i < step.size(); i++)
+        step[i] = static_cast<uint8_t>(std::min(step[i] + 70, 255));
+    for (size_t i = 0; i < ramp.size(); i++) {
+        const int v = ramp[i] - 80 + static_cast<int>(160 * i / ramp.size());
+        ramp[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
 
     const struct { const char *what; std::vector<uint8_t> samples; } signals[] = {
         {"clean", signal_samples(cws, 40, 0)},
@@ -90,6 +107,10 @@ TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
         {"random bytes", noise},
         {"silence", std::vector<uint8_t>(5000, 128)},
         {"clipped", clipped},
+        {"lopsided square", lopsided},
+        {"DC 0.4", signal_slots(cws, &dc)},
+        {"DC step", step},
+        {"DC ramp", ramp},
     };
     for (int32_t rate : {10800, 11025, 4800, 19200}) {
         for (const auto &sig : signals) {

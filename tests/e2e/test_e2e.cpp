@@ -113,21 +113,26 @@ TEST(EndToEnd, SecondRunAppendsToTheLog)
 
 TEST(EndToEnd, DecodeCountsOnNoisySignals)
 {
-    // 1000 acknowledgements at a few signal-to-noise ratios, fixed seeds.
+    // 1000 acknowledgements at a few signal-to-noise ratios, fixed seeds,
+    // and a strong tone at 0.2 of full scale with a DC offset of 0.5, 1
+    // and 2 of its peak, which the DC blocker takes out.
     // The bands guard the demodulator: the lower bound catches a loss of
     // sensitivity, the upper bound a test that stopped measuring.
     temp_dir dir;
     dir.write("acks.scn", "sys 0x0509\nrepeat 1000 ack func=0 pfix=1 ident1=2 ident2=3\n");
-    const struct { double ebn0; int seed; int low, high; } cases[] = {
+    const struct { double ebn0; int seed; int low, high; const char *dc = ""; } cases[] = {
         {10, 1, 150, 350},
         {14, 2, 880, 980},
         {20, 3, 995, 1000},
+        {30, 4, 1000, 1000, " --level 0.2 --dc 0.1"},
+        {30, 5, 1000, 1000, " --level 0.2 --dc 0.2"},
+        {30, 6, 1000, 1000, " --level 0.2 --dc 0.4"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.ebn0);
+        SCOPED_TRACE(testing::Message() << c.ebn0 << " dB" << c.dc);
         const std::string signal =
             generate(dir, dir.path + "/acks.scn",
-                     "--noise " + std::to_string(c.ebn0) + " --seed " + std::to_string(c.seed));
+                     "--noise " + std::to_string(c.ebn0) + " --seed " + std::to_string(c.seed) + c.dc);
         const int mino = count(run_program(dir, PELMINO_BIN, signal).out, "ACKK General");
         std::remove((dir.path + "/log.txt").c_str());
         const int mora = count(run_program(dir, PELMORA_BIN, signal).log, "- ACKK");

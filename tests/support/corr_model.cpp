@@ -15,6 +15,8 @@ constexpr double TWO_PI = 6.283185307179586;
 std::vector<double> table[4], ring[4];
 double sum[4];
 corr_model_detector detector = CORR_MODEL_ROOT;
+bool blocker = true;
+double xPrev, yPrev;  // the DC blocker's last input and output
 int32_t N, L, tableIndex;
 uint16_t history, oldestMask;
 uint8_t ones, countdown;
@@ -28,13 +30,17 @@ double strength(double s, double c)
 
 }  // namespace
 
-int corr_model_setup(const fsk_params *params, int32_t sampleRate, corr_model_detector d)
+int corr_model_setup(const fsk_params *params, int32_t sampleRate, corr_model_detector d,
+                     bool dcBlock)
 {
     N = sampleRate / params->baudRate;
     if (N < 4 || N > 16)
         return -1;
     L = N * params->tablePeriods;
     detector = d;
+    blocker = dcBlock;
+    xPrev = 0.0;
+    yPrev = 0.0;
     tableIndex = 0;
     history = 0;
     ones = 0;
@@ -56,7 +62,14 @@ int corr_model_setup(const fsk_params *params, int32_t sampleRate, corr_model_de
 
 void corr_model_sample(uint8_t b)
 {
-    const double x = (b - 128) / 128.0;
+    double x = (b - 128) / 128.0;
+    if (blocker) {
+        // y = (x - xPrev) + 0.995 yPrev: a one-pole DC blocker.
+        const double y = (x - xPrev) + 0.995 * yPrev;
+        xPrev = x;
+        yPrev = y;
+        x = y;
+    }
     const int32_t k = tableIndex % N;
     for (int c = 0; c < 4; c++) {
         sum[c] = sum[c] - ring[c][k];
