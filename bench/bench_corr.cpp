@@ -66,8 +66,9 @@ void BM_corr_block(benchmark::State &state)
 }
 BENCHMARK(BM_corr_block);
 
-// The plain model: arg 0 the programs' detector at 10800, arg 1 the
-// detector and rate as first designed (|s| + |c| at 11025).
+// The plain model: arg 0 as the programs decide (the magnitude, with the
+// DC blocker) at 10800, arg 1 the detector and rate as first designed
+// (|s| + |c| at 11025, no blocker).
 void BM_model_sample(benchmark::State &state)
 {
     const bool first = state.range(0) == 1;

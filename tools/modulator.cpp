@@ -7,14 +7,13 @@
 //
 // FM at RF is simulated in complex baseband against the receiver's tuning
 // at fmSteps steps an output sample (the tone taken at each step): the
-// carrier's frequency is the mistuning plus
-// the deviation times the tone over L; complex white noise is added at
-// the carrier-to-noise ratio in the channel, a windowed-sinc filter of
-// the channel's width is the IF, the discriminator takes the phase step
-// from one IF sample to the next (a limiter-discriminator: the amplitude
-// is ignored), and a windowed-sinc audio filter limits its output before
-// every fmSteps-th step becomes an output sample, scaled so that the
-// deviation gives L.
+// carrier's frequency is the mistuning plus the deviation times the tone
+// over L; complex white noise is added at the carrier-to-noise ratio in
+// the channel, a windowed-sinc filter of the channel's width is the IF,
+// the discriminator takes the phase step from one IF sample to the next
+// (a limiter-discriminator: the amplitude is ignored), and a windowed-sinc
+// audio filter limits its output before every fmSteps-th step becomes an
+// output sample, scaled so that the deviation gives L.
 #include "modulator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test and benchmark signals through the transmitter.
 #include "signal_gen.h"
 

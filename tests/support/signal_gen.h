@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test and benchmark signals: codewords sent by the signal generator's
 // transmitter and modulator, as the 8-bit samples a receiver hears.
 #pragma once
