@@ -1,6 +1,6 @@
 // Cost of the demodulator: the per-sample step at 10800 samples per second
-// (the ceiling of either program's speed), the same step in the comparison
-// copy with each detector, and the symbol decision and timing recovery.
+// (the ceiling of either program's speed), the plain sample-by-sample
+// model with each detector, and the symbol decision and timing recovery.
 // The counter "xRT" is samples per second over the 10800 of real time.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 
 #include "bench_signal.h"
 #include "corr.h"
-#include "corr_first.h"
+#include "corr_model.h"
 #include "sym_recovery.h"
 
 namespace {
@@ -46,17 +46,11 @@ void BM_corr_sample(benchmark::State &state)
 BENCHMARK(BM_corr_sample);
 
 // The same samples a capture block (1080) at a time, as the programs feed
-// them: the ceiling of either program's speed. Arg 1: the AVX build of the
-// block loop (the programs' choice where the processor has AVX); arg 0:
-// the baseline build.
+// them: the ceiling of either program's speed.
 void BM_corr_block(benchmark::State &state)
 {
     const std::vector<uint8_t> &s = samples();
     corr_setup(&LINK, 10800);
-    if (corr_use_avx(static_cast<int>(state.range(0))) != 0) {
-        state.SkipWithError("no AVX on this processor");
-        return;
-    }
     const size_t block = 1080;
     size_t i = 0;
     for (auto _ : state) {
@@ -70,25 +64,26 @@ void BM_corr_block(benchmark::State &state)
                                                    10800,
                                                benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_corr_block)->Arg(1)->Arg(0);
+BENCHMARK(BM_corr_block);
 
-// The comparison copy: arg 0 the programs' detector at 10800, arg 1 the
-// detector and rate as first designed (|s| + |c| at 11025).
-void BM_first_sample(benchmark::State &state)
+// The plain model: arg 0 as the programs decide (the magnitude, with the
+// DC blocker) at 10800, arg 1 the detector and rate as first designed
+// (|s| + |c| at 11025, no blocker).
+void BM_model_sample(benchmark::State &state)
 {
     const bool first = state.range(0) == 1;
     const int32_t rate = first ? 11025 : 10800;
     const std::vector<uint8_t> &s = samples();
-    first_setup(&LINK, rate, first ? DETECT_ABS : DETECT_ROOT);
+    corr_model_setup(&LINK, rate, first ? CORR_MODEL_ABS : CORR_MODEL_ROOT, !first);
     size_t i = 0;
     for (auto _ : state) {
-        first_sample(s[i]);
+        corr_model_sample(s[i]);
         if (++i == s.size())
             i = 0;
     }
     real_time(state, rate);
 }
-BENCHMARK(BM_first_sample)->Arg(0)->Arg(1);
+BENCHMARK(BM_model_sample)->Arg(0)->Arg(1);
 
 void BM_sym_recovery_1200(benchmark::State &state)
 {

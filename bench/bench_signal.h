@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scenario.h"
+
 // System code of every slot.
 constexpr uint16_t BENCH_SYSTEM_CODE = 0x0509;
 
@@ -12,13 +14,9 @@ constexpr uint16_t BENCH_SYSTEM_CODE = 0x0509;
 // or a go to channel in turn, prefix and ident1 taken from i.
 uint64_t bench_address(uint32_t i);
 
-// Appends a burst: a preamble of 64 alternate bits (1 first), then slots
-// first .. first + slots - 1, each [system codeword][bench_address(i)].
-void bench_burst_bits(uint32_t first, uint32_t slots, std::vector<uint8_t> *bits);
+// Slot i as the transmitter sends it: [system codeword][bench_address(i)].
+scenario_event bench_slot(uint32_t i);
 
-// Samples (full scale +-1) as unsigned 8-bit, 128 the zero line.
-std::vector<uint8_t> bench_u8(const std::vector<double> &x);
-
-// A burst of `slots` slots at 10800 samples per second with noise at ebn0
-// dB Eb/N0 (seed 1), as unsigned 8-bit samples.
+// A burst of slots 0 .. slots - 1 after a preamble, at 10800 samples per
+// second with noise at ebn0 dB Eb/N0 (seed 1), as unsigned 8-bit samples.
 std::vector<uint8_t> bench_burst_samples(uint32_t slots, double ebn0);

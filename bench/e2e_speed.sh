@@ -4,9 +4,9 @@
 # a silence and a new preamble every 150 slots) decoded from standard input
 # by each program, in the same run as the floor of reading the input
 # (cat FILE > /dev/null), the per-sample ceiling of the micro-benchmark, and
-# two peers (minimodem and multimon-ng) on a Bell 202 recording of the same
-# length. Every command is pinned to one core (taskset) and timed as the
-# best of three runs. Prints a Markdown table.
+# two peers (minimodem, and multimon-ng where installed) on a Bell 202
+# recording of the same length. Every command is pinned to one core
+# (taskset) and timed as the best of three runs. Prints a Markdown table.
 #
 #   bench/e2e_speed.sh [BUILD_DIR] [CORE]     (defaults: build, 2)
 set -eu
@@ -58,11 +58,10 @@ best() {
     awk -v us="$b" 'BEGIN { printf "%.3f", us / 1e6 }'
 }
 
-# The build of the block loop the programs choose: AVX where the processor
-# has it (BM_corr_block/1 then runs), else the baseline one.
-ceiling=$(taskset -c "$core" "$bin/bench_corr" --benchmark_filter='^BM_corr_block/[01]$' \
+# The block loop fed capture blocks, as the programs feed it.
+ceiling=$(taskset -c "$core" "$bin/bench_corr" --benchmark_filter='^BM_corr_block$' \
     --benchmark_format=csv 2> /dev/null |
-    awk -F, '/BM_corr_block\/[01]"/ && $7 != "" && !c { c = $7 } END { print c }')
+    awk -F, '/BM_corr_block"/ && $7 != "" && !c { c = $7 } END { print c }')
 ceil_x=$(awk -v r="$ceiling" 'BEGIN { printf "%.0f", r / 10800 }')
 
 row() {  # name, input, wall seconds, audio seconds
@@ -75,7 +74,7 @@ row() {  # name, input, wall seconds, audio seconds
 cat hour.u8 > /dev/null
 cat bell.wav bell.s16 > /dev/null
 echo "Input: $samples samples at 10800/s ($seconds s); peers: $bell_samples at 22050/s"
-echo "Per-sample ceiling (BM_corr_block, blocks of 1080, the programs' build): $ceiling samples/s = ${ceil_x}x real time"
+echo "Per-sample ceiling (BM_corr_block, blocks of 1080): $ceiling samples/s = ${ceil_x}x real time"
 echo
 echo "| program | input | wall s (best of 3) | x real time | ceiling / this |"
 echo "|---|---|---|---|---|"
@@ -84,8 +83,10 @@ row "pelmora" "hour.u8 on stdin" "$(best "$bin/pelmora < hour.u8")" "$seconds"
 row "pelmino" "hour.u8 on stdin" "$(best "$bin/pelmino < hour.u8")" "$seconds"
 bell_seconds=$(awk -v n="$bell_samples" 'BEGIN { printf "%.1f", n / 22050 }')
 row "minimodem --rx 1200" "bell.wav" "$(best "minimodem --rx 1200 -f bell.wav")" "$bell_seconds"
-row "multimon-ng -a AFSK1200" "bell.s16 (raw)" \
-    "$(best "multimon-ng -q -a AFSK1200 -t raw bell.s16")" "$bell_seconds"
+if command -v multimon-ng > /dev/null; then
+    row "multimon-ng -a AFSK1200" "bell.s16 (raw)" \
+        "$(best "multimon-ng -q -a AFSK1200 -t raw bell.s16")" "$bell_seconds"
+fi
 
 # What was decoded: address codewords reported by the compact monitor
 # (one ALOHA, ACK, GTC or CLEAR CHAN piece each).

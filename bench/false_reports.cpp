@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench_signal.h"
+#include "signal_gen.h"
 #include "corr.h"
 #include "modulator.h"
 #include "mpt1327.h"
@@ -66,7 +66,7 @@ void run(double sigma, double seconds, uint64_t seed)
     for (double done = 0; done < seconds; done += 10) {
         x.clear();
         modulator_silence(&st, 10, &x);
-        const std::vector<uint8_t> u = bench_u8(x);
+        const std::vector<uint8_t> u = signal_u8(x);
         corr_block(u.data(), static_cast<int>(u.size()));
     }
     seen.seconds = seconds;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Plots the CSV of sensitivity_sweep (argument 1) to a PNG (argument 2)
 # beside two theoretical receivers, and prints a Markdown table of the
-# Eb/N0 at which 90% and 99% of the address codewords are reported.
+# Eb/N0 (for the fm curves: the carrier-to-noise ratio) at which 90% and
+# 99% of the address codewords are reported, to two decimals.
 #
 # Model of the theoretical curves: an address codeword is reported when
 # the 16 sync bits that end the slot's system codeword and its own 64 bits
@@ -48,7 +49,7 @@ def theory_crossing(pfun, bits, level):
 
 
 def fmt(v):
-    return "not reached" if v is None else "%.1f" % v
+    return "not reached" if v is None else "%.2f" % v
 
 
 curves = OrderedDict()
@@ -64,30 +65,42 @@ theory = [
     ("coherent MSK, (1-p)^80", p_coherent, "k--"),
 ]
 
-fig, axes = plt.subplots(1, 2, figsize=(14, 5.5), sharey=True)
+fig, axes = plt.subplots(2, 2, figsize=(14, 11), sharey=True)
+# Panels: title, x-axis label, whether the theoretical curves belong, curves.
 panels = [
-    ("The detector: mended, first designed, and theory",
+    ("The detector: mended, first designed, and theory", "Eb/N0 (dB)", True,
      ["mended", "first11025", "root11025", "abs10800", "abs10800_phase0",
       "abs10800_phase45", "abs10800_phase90"]),
-    ("Mended detector (10800/s): carrier phase and impairments",
+    ("Mended detector (10800/s): carrier phase and impairments", "Eb/N0 (dB)", True,
      ["mended", "phase0", "phase22.5", "phase45", "phase67.5", "phase90", "offset+50",
       "offset-50", "clock+500", "clock-500", "deemph750", "wav48000"]),
+    ("DC offset (tone at 0.2 of full scale): with the DC blocker, and before it",
+     "Eb/N0 (dB)", False,
+     ["mended", "mended_before", "dc0.25", "dc0.5", "dc1", "dc0.25_before", "dc0.5_before",
+      "dc1_before"]),
+    ("FM at RF, flat discriminator tuned 0 to 2000 Hz off (1500 Hz deviation)",
+     "carrier-to-noise ratio in 12.5 kHz (dB)", False,
+     ["fm0", "fm500", "fm1000", "fm2000", "fm0_before", "fm500_before", "fm1000_before",
+      "fm2000_before"]),
 ]
-for ax, (title, names) in zip(axes, panels):
-    for label, pfun, style in theory:
-        ax.plot(grid, [100 * (1 - pfun(x)) ** 80 for x in grid], style, label=label)
+for ax, (title, xlabel, with_theory, names) in zip(axes.flat, panels):
+    if with_theory:
+        for label, pfun, style in theory:
+            ax.plot(grid, [100 * (1 - pfun(x)) ** 80 for x in grid], style, label=label)
     for i, n in enumerate(names):
         if n in curves:
             xs, ys = curves[n]
             ax.plot(xs, [100 * y for y in ys], marker=".", label=n,
-                    color=plt.cm.tab20(i % 20), linewidth=2.5 if n == "mended" else 1.2)
-    ax.set_title(title)
-    ax.set_xlabel("Eb/N0 (dB)")
+                    color=plt.cm.tab20(i % 20), linewidth=2.5 if n == "mended" else 1.2,
+                    linestyle="--" if n.endswith("_before") else "-")
+    ax.set_title(title, fontsize=10)
+    ax.set_xlabel(xlabel)
     ax.set_xlim(2, 24)
     ax.set_ylim(0, 101)
     ax.grid(True, alpha=0.3)
     ax.legend(fontsize=8, loc="lower right")
-axes[0].set_ylabel("address codewords reported (%)")
+axes[0][0].set_ylabel("address codewords reported (%)")
+axes[1][0].set_ylabel("address codewords reported (%)")
 fig.tight_layout()
 fig.savefig(sys.argv[2], dpi=100)
 

@@ -1,13 +1,17 @@
 // sensitivity_sweep: the share of address codewords reported against Eb/N0
 // (2 to 24 dB in 1 dB steps), in process: bursts of slots from the signal
-// generator's modulator are fed to the demodulator's per-sample step, and
-// handlers of this program's own match every verified address codeword to
-// the one sent. Every curve runs in a child process of its own, all at
+// generator's transmitter are fed to the demodulator (or its plain model)
+// a sample at a time, and handlers of this program's own match every
+// verified address codeword to the one sent. Every curve runs in a child process of its own, all at
 // once. Output: CSV, one line a point: curve, Eb/N0, codewords sent, sent
 // codewords reported, other codewords reported (false), and how many of
 // those were the slot's system codeword reported as an address codeword.
 //
-//   sensitivity_sweep [BURSTS]     BURSTS of 20 slots a point (default 100)
+//   sensitivity_sweep [BURSTS [CURVE...]]
+//     BURSTS of 20 slots a point (default 100); only the CURVEs named, if any
+//
+// The fm curves' points are carrier-to-noise ratios instead, with no
+// audio noise; their carrier stays keyed between bursts.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -23,9 +28,11 @@
 #include "bench_signal.h"
 #include "codeword.h"
 #include "corr.h"
-#include "corr_first.h"
+#include "corr_model.h"
 #include "modulator.h"
 #include "mpt1327.h"
+#include "signal_gen.h"
+#include "transmit.h"
 #include "wavein_stdin.h"
 #include "wavout.h"
 
@@ -36,7 +43,10 @@ constexpr uint32_t SLOTS = 20;     // slots a burst
 constexpr double GAP = 0.1;        // seconds without carrier after a burst
 constexpr double RANDOM = -1;      // phase: drawn afresh for every burst
 
-enum decoder { REAL, COPY_ROOT, COPY_ABS };
+// The programs' demodulator, or its plain model with the programs' detector
+// or the one first designed; MODEL_BEFORE is the programs' detector
+// without the DC blocker, as the programs decided before it came.
+enum decoder { REAL, MODEL_ROOT, MODEL_ABS, MODEL_BEFORE };
 
 struct curve {
     const char *name;
@@ -48,11 +58,16 @@ struct curve {
     int deemphUs;
     int wavRate;     // 0: raw samples at rate; else a 16-bit WAV at this rate,
                      // converted by the platform's WAV reader
+    double level = 0.5;   // peak of the tone, full scale 1
+    double dc = 0;        // DC offset, full scale 1
+    bool fm = false;      // FM at RF through a flat discriminator: the point's
+                          // dB are its carrier-to-noise ratio, no audio noise
+    double mistune = 0;   // FM: the receiver's tuning error, Hz
 };
 
 const curve CURVES[] = {
     {"mended", REAL, 10800, RANDOM, 0, 0, 0, 0},
-    {"mended_copy", COPY_ROOT, 10800, RANDOM, 0, 0, 0, 0},
+    {"mended_model", MODEL_ROOT, 10800, RANDOM, 0, 0, 0, 0},
     {"phase0", REAL, 10800, 0, 0, 0, 0, 0},
     {"phase22.5", REAL, 10800, 22.5, 0, 0, 0, 0},
     {"phase45", REAL, 10800, 45, 0, 0, 0, 0},
@@ -64,12 +79,30 @@ const curve CURVES[] = {
     {"clock-500", REAL, 10800, RANDOM, 0, -500, 0, 0},
     {"deemph750", REAL, 10800, RANDOM, 0, 0, 750, 0},
     {"wav48000", REAL, 10800, RANDOM, 0, 0, 0, 48000},
-    {"first11025", COPY_ABS, 11025, RANDOM, 0, 0, 0, 0},
-    {"abs10800", COPY_ABS, 10800, RANDOM, 0, 0, 0, 0},
-    {"abs10800_phase0", COPY_ABS, 10800, 0, 0, 0, 0, 0},
-    {"abs10800_phase45", COPY_ABS, 10800, 45, 0, 0, 0, 0},
-    {"abs10800_phase90", COPY_ABS, 10800, 90, 0, 0, 0, 0},
-    {"root11025", COPY_ROOT, 11025, RANDOM, 0, 0, 0, 0},
+    {"first11025", MODEL_ABS, 11025, RANDOM, 0, 0, 0, 0},
+    {"abs10800", MODEL_ABS, 10800, RANDOM, 0, 0, 0, 0},
+    {"abs10800_phase0", MODEL_ABS, 10800, 0, 0, 0, 0, 0},
+    {"abs10800_phase45", MODEL_ABS, 10800, 45, 0, 0, 0, 0},
+    {"abs10800_phase90", MODEL_ABS, 10800, 90, 0, 0, 0, 0},
+    {"root11025", MODEL_ROOT, 11025, RANDOM, 0, 0, 0, 0},
+    // DC offsets of 0.25, 0.5 and 1 of the tone's peak, the tone at 0.2.
+    {"dc0.25", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.05},
+    {"dc0.5", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.1},
+    {"dc1", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.2},
+    {"dc0.25_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.05},
+    {"dc0.5_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.1},
+    {"dc1_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.2, 0.2},
+    // A flat discriminator's output, tuned on and off the carrier, the
+    // tone at 0.3 (2 kHz off: a DC of 0.4).
+    {"fm0", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 0},
+    {"fm500", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 500},
+    {"fm1000", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 1000},
+    {"fm2000", REAL, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 2000},
+    {"fm0_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 0},
+    {"fm500_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 500},
+    {"fm1000_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 1000},
+    {"fm2000_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0, 0.3, 0, true, 2000},
+    {"mended_before", MODEL_BEFORE, 10800, RANDOM, 0, 0, 0, 0},
 };
 
 // What the handlers saw: sent address codewords (value: slot) and hits.
@@ -89,8 +122,9 @@ void decoder_setup(const curve &c)
         corr_setup(&LINK, c.rate);
         feed = corr_sample;
     } else {
-        first_setup(&LINK, c.rate, c.dec == COPY_ABS ? DETECT_ABS : DETECT_ROOT);
-        feed = first_sample;
+        corr_model_setup(&LINK, c.rate, c.dec == MODEL_ABS ? CORR_MODEL_ABS : CORR_MODEL_ROOT,
+                         c.dec == MODEL_ROOT);
+        feed = corr_model_sample;
     }
 }
 
@@ -106,22 +140,42 @@ std::vector<double> point_signal(const curve &c, int rate, double ebn0, uint32_t
     p.toneOffset = c.offset;
     p.clockPpm = c.ppm;
     p.deemphUs = c.deemphUs;
+    p.level = c.level;
+    p.dc = c.dc;
+    p.fm = c.fm;
+    p.fmCnrDb = ebn0;
+    p.fmMistuneHz = c.mistune;
+    p.noise = !c.fm;
     p.seed = seed;
-    modulator_state st;
-    modulator_init(&st, &p);
+    transmit_state tx;
+    transmit_init(&tx, &p, 64);
+    modulator_state *st = &tx.mod;
     std::mt19937_64 phases(seed ^ 0x9E3779B97F4A7C15ull);
     std::uniform_real_distribution<double> turn(0.0, 6.283185307179586);
     std::vector<double> x;
-    std::vector<uint8_t> bits;
+    scenario_event gap = {};
+    gap.kind = SCENARIO_SILENCE;
+    gap.seconds = GAP;
     for (uint32_t b = 0; b < bursts; b++) {
-        st.t = static_cast<double>(st.k) / st.fsEff;  // the burst starts on a sample
-        st.phase = c.phase == RANDOM ? turn(phases) : c.phase / 360.0 * 6.283185307179586;
-        bits.clear();
-        bench_burst_bits(b * SLOTS, SLOTS, &bits);
-        modulator_bits(&st, bits.data(), bits.size(), &x);
-        modulator_silence(&st, GAP, &x);
-        while (st.k % 18 != 0)  // the next burst starts on a whole table period
-            modulator_silence(&st, 0.5 / st.fsEff, &x);
+        st->t = static_cast<double>(st->k) / st->fsEff;  // the burst starts on a sample
+        st->phase = c.phase == RANDOM ? turn(phases) : c.phase / 360.0 * 6.283185307179586;
+        for (uint32_t s = b * SLOTS; s < (b + 1) * SLOTS; s++) {
+            const scenario_event slot = bench_slot(s);
+            transmit_event(&tx, &slot, &x);
+        }
+        if (c.fm) {
+            // The carrier stays keyed through the gap, sending 1 0 1 0 ...:
+            // dropped, it would take the last bits with it, as the
+            // receiver's filters smear its end into the noise after it.
+            std::vector<uint8_t> keyed(static_cast<size_t>(GAP * 1200));
+            for (size_t i = 0; i < keyed.size(); i++)
+                keyed[i] = static_cast<uint8_t>((i + 1) & 1);
+            modulator_bits(st, keyed.data(), keyed.size(), &x);
+        } else {
+            transmit_event(&tx, &gap, &x);
+        }
+        while (st->k % 18 != 0)  // the next burst starts on a whole table period
+            modulator_silence(st, 0.5 / st->fsEff, &x);
     }
     return x;
 }
@@ -163,7 +217,7 @@ void run_point(const curve &c, double ebn0, uint32_t bursts, uint64_t seed)
     falseSystem = 0;
     decoder_setup(c);
     if (!c.wavRate) {
-        const std::vector<uint8_t> s = bench_u8(point_signal(c, c.rate, ebn0, bursts, seed));
+        const std::vector<uint8_t> s = signal_u8(point_signal(c, c.rate, ebn0, bursts, seed));
         for (uint8_t b : s)
             feed(b);
         return;
@@ -225,6 +279,11 @@ int main(int argc, char **argv)
     std::vector<int> pipes;
     std::vector<pid_t> pids;
     for (const curve &c : CURVES) {
+        bool named = argc <= 2;
+        for (int i = 2; i < argc; i++)
+            named = named || std::strcmp(argv[i], c.name) == 0;
+        if (!named)
+            continue;
         int fds[2];
         if (pipe(fds) != 0)
             return 1;

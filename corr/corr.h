@@ -1,7 +1,7 @@
-// FFSK demodulator: correlates every sample against sine and cosine
-// references of both tones over one symbol period, decides per sample
-// which tone is stronger, and once per symbol period calls the timing
-// recovery, which decides the bit.
+// FFSK demodulator: takes any DC offset out of the samples, correlates
+// every sample against sine and cosine references of both tones over one
+// symbol period, decides per sample which tone is stronger, and once per
+// symbol period calls the timing recovery, which decides the bit.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +14,6 @@ struct fsk_params {
     int32_t tablePeriods;  // 2
 };
 
-
 // The demodulator loop of both programs: opens the capture at sampleRate,
 // calls the program's mpt1327_setup, builds the tables, starts the capture
 // and decodes for ever. Never returns: the process ends with status -1 when
@@ -22,34 +21,31 @@ struct fsk_params {
 // when a recorded input stream has been read to its end.
 [[noreturn]] void corr(const fsk_params *params, int32_t sampleRate);
 
-// Resets the demodulator state and builds the reference tables for params
-// at sampleRate. Returns 0, or -1 when N = sampleRate / baudRate is not
-// between 4 and 16 or the tables cannot be allocated. corr calls it; tests
-// call it to feed samples without a capture. It chooses the AVX build of
-// the block loop when the processor has it.
+// Resets the demodulator state (the DC blocker's included) and builds the
+// reference tables for params at sampleRate. Returns 0, or -1 when
+// N = sampleRate / baudRate is not between 4 and 16 or the tables cannot
+// be allocated. corr calls it; tests call it to feed samples without a
+// capture.
 int corr_setup(const fsk_params *params, int32_t sampleRate);
-
-// Chooses the build of the block loop after corr_setup: on 1 for AVX, 0
-// for the baseline one. Both decide alike; tests and benchmarks compare
-// them. Returns 0, or -1 (nothing changed) when AVX is asked for and the
-// processor or this build lacks it.
-int corr_use_avx(int on);
 
 // Puts n samples (0..255, 128 the zero line) through the correlators, in
 // order; at the end of every symbol period it calls sym_recovery_1200.
 // Blocks of any length give the same decisions as one long block.
 void corr_block(const uint8_t *data, int n);
 
-// The per-sample decision from the squared magnitudes s*s + c*c of the
-// one tone and the zero tone (finite, non-negative): true when
-// sqrt(one) - sqrt(zero) > 0, strictly, the roots and their difference
-// rounded to double. Most pairs are decided without taking a root.
-bool corr_one_stronger(double one, double zero);
+// The per-sample decisions of four consecutive samples as the block loop
+// makes them, from their running sums: s[j] holds sample j's (zero sine,
+// zero cosine, one sine, one cosine), finite, sample 0 the earliest. Bit
+// 3 - j of the result is sample j's decision: 1 when
+// sqrt(one) - sqrt(zero) > 0, strictly, with one and zero the squared
+// magnitudes s*s + c*c and the roots and their difference rounded to
+// double. Most samples are decided without taking a root.
+unsigned corr_decide4(const double s[4][4]);
 
 // One sample through the correlators, as corr_block(&b, 1).
 void corr_sample(uint8_t b);
 
-// The per-sample decision history (bit 0 newest) and the number of set
-// decisions in the window, for tests.
+// After corr_block: the per-sample decision history (bit 0 the last
+// sample's) and the number of set decisions among the last N.
 uint16_t corr_history();
 uint8_t corr_ones();

@@ -2,8 +2,18 @@
 // k / (rate (1 + ppm 1e-6)); within a bit the carrier phase is that at the
 // start of the bit plus 2 pi f (time into the bit), and the phase at the
 // start of the next bit adds 2 pi f / 1200, so it never jumps. The tone
-// then passes the de-emphasis filter, and noise, DC offset and clipping
-// follow in that order.
+// then passes, when asked, FM at RF and a receiver, and the de-emphasis
+// filter, and noise, DC offset and clipping follow in that order.
+//
+// FM at RF is simulated in complex baseband against the receiver's tuning
+// at fmSteps steps an output sample (the tone taken at each step): the
+// carrier's frequency is the mistuning plus the deviation times the tone
+// over L; complex white noise is added at the carrier-to-noise ratio in
+// the channel, a windowed-sinc filter of the channel's width is the IF,
+// the discriminator takes the phase step from one IF sample to the next
+// (a limiter-discriminator: the amplitude is ignored), and a windowed-sinc
+// audio filter limits its output before every fmSteps-th step becomes an
+// output sample, scaled so that the deviation gives L.
 #include "modulator.h"
 
 #include <algorithm>
@@ -33,10 +43,71 @@ double gauss(modulator_state *st)
     return r * std::cos(a);
 }
 
-// Takes one sample of the clean tone x through the rest of the chain.
-void emit(modulator_state *st, double x, std::vector<double> *out)
+// Windowed-sinc (Hamming) low-pass of the given cutoff at rate, unit gain
+// at 0 Hz.
+void lowpass_taps(double cutoff, double rate, double taps[MODULATOR_FM_TAPS])
 {
-    st->lpY += st->lpA * (x - st->lpY);
+    const int mid = MODULATOR_FM_TAPS / 2;
+    double total = 0;
+    for (int n = 0; n < MODULATOR_FM_TAPS; n++) {
+        const double u = 2.0 * cutoff / rate * (n - mid);
+        const double sinc = n == mid ? 1.0 : std::sin(TWO_PI / 2 * u) / (TWO_PI / 2 * u);
+        taps[n] = sinc * (0.54 - 0.46 * std::cos(TWO_PI * n / (MODULATOR_FM_TAPS - 1)));
+        total += taps[n];
+    }
+    for (int n = 0; n < MODULATOR_FM_TAPS; n++)
+        taps[n] /= total;
+}
+
+// The filter taps over a history whose newest entry is at.
+double filter(const double taps[MODULATOR_FM_TAPS], const double h[MODULATOR_FM_TAPS], int at)
+{
+    double y = 0;
+    for (int n = 0; n < MODULATOR_FM_TAPS; n++)
+        y += taps[n] * h[(at + MODULATOR_FM_TAPS - n) % MODULATOR_FM_TAPS];
+    return y;
+}
+
+// The clean tone at the fmSteps steps of one output sample (x, the last at
+// the sample's time) sent as FM at RF (carrier 1 when keyed, 0 when not)
+// and received by a flat limiter-discriminator: the receiver's audio, full
+// scale 1. Without carrier it is the discriminator's noise.
+double fm_receive(modulator_state *st, const double *x, double carrier)
+{
+    const double stepRate = st->fsEff * st->fmSteps;
+    double audio = 0;
+    for (int j = 0; j < st->fmSteps; j++) {
+        const double hz = st->p.fmMistuneHz + MODULATOR_FM_DEVIATION_HZ * x[j] / st->p.level;
+        st->fmTheta = std::remainder(st->fmTheta + TWO_PI * hz / stepRate, TWO_PI);
+        st->fmAt = (st->fmAt + 1) % MODULATOR_FM_TAPS;
+        st->fmI[st->fmAt] = carrier * std::cos(st->fmTheta) + st->fmSigma * gauss(st);
+        st->fmQ[st->fmAt] = carrier * std::sin(st->fmTheta) + st->fmSigma * gauss(st);
+        const double i = filter(st->fmIfTaps, st->fmI, st->fmAt);
+        const double q = filter(st->fmIfTaps, st->fmQ, st->fmAt);
+        // The phase step from the last IF sample: arg(z conj(zPrev)).
+        const double step = std::atan2(q * st->fmPrevI - i * st->fmPrevQ,
+                                       i * st->fmPrevI + q * st->fmPrevQ);
+        st->fmPrevI = i;
+        st->fmPrevQ = q;
+        st->fmAudio[st->fmAt] = step * stepRate / TWO_PI;
+        audio = filter(st->fmAudioTaps, st->fmAudio, st->fmAt);
+    }
+    return audio / MODULATOR_FM_DEVIATION_HZ * st->p.level;
+}
+
+// Simulation steps an output sample: fmSteps with FM at RF, else 1.
+int steps(const modulator_state *st)
+{
+    return st->p.fm ? st->fmSteps : 1;
+}
+
+// Takes one sample of the clean tone through the rest of the chain: x
+// holds its values at the steps of the sample, the last at the sample's
+// time (carrier: 1 keyed, 0 silent).
+void emit(modulator_state *st, const double *x, double carrier, std::vector<double> *out)
+{
+    const double in = st->p.fm ? fm_receive(st, x, carrier) : x[0];
+    st->lpY += st->lpA * (in - st->lpY);
     double y = st->lpGain * st->lpY;
     if (st->sigma > 0)
         y += st->sigma * gauss(st);
@@ -62,6 +133,9 @@ modulator_params modulator_defaults()
     p.clockPpm = 0.0;
     p.dc = 0.0;
     p.clip = 1.0;
+    p.fm = false;
+    p.fmCnrDb = 30.0;
+    p.fmMistuneHz = 0.0;
     p.deemphUs = 0;
     p.phaseDeg = 0.0;
     p.seed = 1;
@@ -96,6 +170,20 @@ void modulator_init(modulator_state *st, const modulator_params *p)
         st->lpGain = 1.0 / std::sqrt(h2);
     }
     st->lpY = 0.0;
+    st->fmSteps = std::min(static_cast<int>(std::ceil(40000.0 / st->fsEff)), MODULATOR_FM_MAX_STEPS);
+    const double stepRate = st->fsEff * st->fmSteps;
+    // Carrier power 1; noise of one-sided density N0 = 1 / (CNR channel)
+    // over the whole step rate, half in I and half in Q.
+    const double n0 = 1.0 / (std::pow(10.0, p->fmCnrDb / 10.0) * MODULATOR_FM_CHANNEL_HZ);
+    st->fmSigma = std::sqrt(n0 * stepRate / 2.0);
+    st->fmTheta = 0.0;
+    st->fmPrevI = 1.0;
+    st->fmPrevQ = 0.0;
+    st->fmAt = 0;
+    lowpass_taps(MODULATOR_FM_CHANNEL_HZ / 2, stepRate, st->fmIfTaps);
+    lowpass_taps(std::min(MODULATOR_FM_AUDIO_HZ, 0.45 * st->fsEff), stepRate, st->fmAudioTaps);
+    for (int n = 0; n < MODULATOR_FM_TAPS; n++)
+        st->fmI[n] = st->fmQ[n] = st->fmAudio[n] = 0.0;
     st->rng.seed(p->seed);
     st->haveSpare = false;
     st->spare = 0.0;
@@ -117,12 +205,19 @@ size_t modulator_bits(modulator_state *st, const uint8_t *bits, size_t n,
             break;
         if (!out)
             continue;
-        const double u = (ts - t0) * MODULATOR_BAUD;
-        const size_t b = u <= 0 ? 0 : std::min(static_cast<size_t>(u), n - 1);
-        for (; i < b; i++)
-            phi = std::fmod(phi + TWO_PI * tone(st, bits[i]) / MODULATOR_BAUD, TWO_PI);
-        const double into = ts - t0 - static_cast<double>(i) / MODULATOR_BAUD;
-        emit(st, st->p.level * std::cos(phi + TWO_PI * tone(st, bits[i]) * into), out);
+        double x[MODULATOR_FM_MAX_STEPS];
+        const int m = steps(st);
+        for (int j = 0; j < m; j++) {
+            const double at = (static_cast<double>(st->k) - static_cast<double>(m - 1 - j) / m) /
+                              st->fsEff;
+            const double u = (at - t0) * MODULATOR_BAUD;
+            const size_t b = u <= 0 ? 0 : std::min(static_cast<size_t>(u), n - 1);
+            for (; i < b; i++)
+                phi = std::fmod(phi + TWO_PI * tone(st, bits[i]) / MODULATOR_BAUD, TWO_PI);
+            const double into = at - t0 - static_cast<double>(i) / MODULATOR_BAUD;
+            x[j] = st->p.level * std::cos(phi + TWO_PI * tone(st, bits[i]) * into);
+        }
+        emit(st, x, 1.0, out);
     }
     for (; i < n; i++)
         phi = std::fmod(phi + TWO_PI * tone(st, bits[i]) / MODULATOR_BAUD, TWO_PI);
@@ -135,9 +230,10 @@ size_t modulator_silence(modulator_state *st, double seconds, std::vector<double
 {
     const double t1 = st->t + seconds;
     size_t count = 0;
+    const double x[MODULATOR_FM_MAX_STEPS] = {};
     for (; static_cast<double>(st->k) / st->fsEff < t1; st->k++, count++)
         if (out)
-            emit(st, 0.0, out);
+            emit(st, x, 0.0, out);
     st->t = t1;
     return count;
 }

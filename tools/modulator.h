@@ -1,6 +1,7 @@
 // Continuous-phase FFSK modulator at any sample rate (1200 baud, 1200 Hz
 // for a 1 bit, 1800 Hz for a 0 bit) with the impairments of a receiver's
-// audio path: frequency offset, sample-clock error, FM de-emphasis, white
+// audio path: frequency offset, sample-clock error, FM at RF through a
+// mistuned receiver's limiter-discriminator, FM de-emphasis, white
 // Gaussian noise at a given Eb/N0, DC offset, level and clipping.
 // Samples are doubles, full scale +-1.
 #pragma once
@@ -14,6 +15,16 @@ constexpr double MODULATOR_ONE_HZ = 1200.0;
 constexpr double MODULATOR_ZERO_HZ = 1800.0;
 // Frequency at which the de-emphasis filter is normalised to unit gain.
 constexpr double MODULATOR_DEEMPH_REF_HZ = 1500.0;
+// FM at RF: the peak deviation of the tone, the receiver's channel (its
+// IF filter passes +-half of it, and the carrier-to-noise ratio is taken
+// in it) and its audio band.
+constexpr double MODULATOR_FM_DEVIATION_HZ = 1500.0;
+constexpr double MODULATOR_FM_CHANNEL_HZ = 12500.0;
+constexpr double MODULATOR_FM_AUDIO_HZ = 3000.0;
+// Taps of the IF and audio filters of the FM receiver, and the most
+// simulation steps an output sample (at least 40 kHz of steps).
+constexpr int MODULATOR_FM_TAPS = 63;
+constexpr int MODULATOR_FM_MAX_STEPS = 12;
 
 struct modulator_params {
     int rate;            // output samples per second (nominal)
@@ -24,6 +35,12 @@ struct modulator_params {
     double clockPpm;     // sample clock runs at rate * (1 + clockPpm 1e-6)
     double dc;           // added to every sample after the noise
     double clip;         // samples limited to +-clip after the DC offset
+    bool fm;             // the tone goes out as FM at RF and comes back through
+                         // a receiver's limiter-discriminator, flat (no
+                         // de-emphasis), tone peak L at the peak deviation
+    double fmCnrDb;      // FM: carrier-to-noise ratio in the channel, dB
+    double fmMistuneHz;  // FM: carrier minus the receiver's tuning, Hz; the
+                         // output carries a DC of (this / deviation) L
     int deemphUs;        // de-emphasis time constant in microseconds, 0 for none
     double phaseDeg;     // carrier phase at signal time 0, degrees
     uint64_t seed;       // seed of the noise
@@ -41,13 +58,20 @@ struct modulator_state {
     double lpA;          // de-emphasis: y += lpA (x - y); 1 when off
     double lpGain;       // de-emphasis: gain that normalises it at the reference
     double lpY;          // de-emphasis: filter state
+    int fmSteps;         // FM: simulation steps an output sample
+    double fmTheta;      // FM: carrier phase against the receiver's tuning
+    double fmSigma;      // FM: noise standard deviation of I and Q a step
+    double fmPrevI, fmPrevQ;  // FM: the last IF sample, for the discriminator
+    int fmAt;            // FM: newest entry of the filter histories
+    double fmIfTaps[MODULATOR_FM_TAPS], fmAudioTaps[MODULATOR_FM_TAPS];
+    double fmI[MODULATOR_FM_TAPS], fmQ[MODULATOR_FM_TAPS], fmAudio[MODULATOR_FM_TAPS];
     std::mt19937_64 rng;
     bool haveSpare;      // Box-Muller: the second value of the last pair is held
     double spare;
 };
 
 // Parameters with the generator's defaults: 10800 Hz, level 0.5, noise at
-// 40 dB Eb/N0, no other impairment, seed 1.
+// 40 dB Eb/N0, no FM at RF, no other impairment, seed 1.
 modulator_params modulator_defaults();
 
 // Standard deviation per sample of noise at Eb/N0 ebn0Db for a tone of

@@ -47,7 +47,8 @@ Output:
   -h, --help      print this help and exit
   --version       print the version and exit
 
-Impairments (in this order: tone, de-emphasis, noise, DC offset, clipping):
+Impairments (in this order: tone, FM at RF, de-emphasis, noise, DC offset,
+clipping):
   --level L       peak amplitude L of the tone, full scale 1, 0 < L <= 4
                   (default 0.5)
   --noise DB|off  white Gaussian noise at Eb/N0 = DB decibels (default 40),
@@ -68,6 +69,12 @@ Impairments (in this order: tone, de-emphasis, noise, DC offset, clipping):
                   second of signal takes R (1 + PPM 1e-6) samples, so at the
                   nominal rate tones and baud rate seem lower by that factor
                   for PPM > 0, and the output is longer by it
+  --fm CNR,HZ     send the tone as FM at RF (peak deviation 1500 Hz) with
+                  noise at a carrier-to-noise ratio of CNR dB in a 12.5 kHz
+                  channel, -10 to 100, received HZ off tune (-5000 to 5000)
+                  by a limiter-discriminator with flat output (no
+                  de-emphasis, 3 kHz audio band): the tone keeps its peak L
+                  and gains a DC offset of L HZ/1500 (default off)
   --deemph US|off FM de-emphasis: the first-order low-pass
                   y[n] = y[n-1] + a (x[n] - y[n-1]), a = 1 - exp(-1/(T R))
                   with time constant T = US microseconds (750 and 530 are
@@ -180,6 +187,15 @@ const option_def OPTIONS[] = {
      [](options *o, const char *v) { return read_double(v, TINY, 1, &o->mod.clip); }},
     {"--phase", "-1000000 to 1000000",
      [](options *o, const char *v) { return read_double(v, -1e6, 1e6, &o->mod.phaseDeg); }},
+    {"--fm", "CNR,HZ: -10 to 100 dB, -5000 to 5000 Hz",
+     [](options *o, const char *v) {
+         const char *comma = std::strchr(v, ',');
+         const std::string cnr(v, comma ? static_cast<size_t>(comma - v) : 0);
+         o->mod.fm = true;
+         return comma && read_double(cnr.c_str(), -10, 100, &o->mod.fmCnrDb) == 0
+                    ? read_double(comma + 1, -5000, 5000, &o->mod.fmMistuneHz)
+                    : -1;
+     }},
 };
 
 // The option named name, or null.

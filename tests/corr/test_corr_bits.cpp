@@ -1,9 +1,7 @@
 // The demodulator's per-sample decisions and bit timing.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <random>
 
 #include "bit_spy.h"
 #include "corr.h"
@@ -54,40 +52,6 @@ TEST(CorrBits, SteadyTonesAtAnyPhase)
             }
         }
     }
-}
-
-TEST(CorrBits, OnesCountsTheSetDecisionsOfTheWindow)
-{
-    start();
-    for (int n = 0; n < 9 * 30; n++) {
-        // Tones switching every 7 samples, so windows hold both decisions.
-        corr_sample(tone_sample((n / 7) % 2 ? 1200 : 1800, 10800, n, 10));
-        EXPECT_EQ(corr_ones(), std::popcount(static_cast<unsigned>(corr_history() & 0x1FF)));
-    }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(CorrBits, DecisionIsTheDifferenceOfTheRoots)
-{
-    // Random magnitudes, and pairs one, two and a few steps of a double
-    // apart, where the roots may round to the same value.
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> u(0.0, 50.0);
-    std::vector<std::pair<double, double>> pairs = {{0, 0}, {1e-300, 0}, {0, 1e-300}, {4, 4}};
-    for (int i = 0; i < 200000; i++) {
-        const double a = u(rng) * u(rng);
-        double b = a;
-        for (int k = static_cast<int>(rng() % 7); k > 0; k--)
-            b = std::nextafter(b, (rng() & 1) ? 0.0 : 1e9);
-        pairs.push_back({a, b});
-        pairs.push_back({a, u(rng)});
-    }
-    for (const auto &[one, zero] : pairs)
-        ASSERT_EQ(corr_one_stronger(one, zero), std::sqrt(one) - std::sqrt(zero) > 0)
-            << std::hexfloat << one << " " << zero;
 }
 
 }  // namespace

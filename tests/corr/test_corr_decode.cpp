@@ -1,14 +1,15 @@
 // The demodulator with the real codeword layer: a generated control
-// channel decodes in full at every carrier phase, and the sample blocks
-// the capture hands out do not change what is decoded.
+// channel decodes in full at every carrier phase and with a DC offset,
+// and weak signals decode in part.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "codeword.h"
 #include "corr.h"
+#include "corr_model.h"
 #include "recorder.h"
-#include "modulated.h"
+#include "signal_gen.h"
 
 namespace {
 
@@ -33,8 +34,17 @@ void decode(const std::vector<uint8_t> &samples)
 {
     recorder_reset();
     ASSERT_EQ(corr_setup(&LINK, 10800), 0);
+    corr_block(samples.data(), static_cast<int>(samples.size()));
+}
+
+// The same through the plain model without the DC blocker: the
+// demodulator as it was before the blocker came.
+void decode_unblocked(const std::vector<uint8_t> &samples)
+{
+    recorder_reset();
+    ASSERT_EQ(corr_model_setup(&LINK, 10800, CORR_MODEL_ROOT, false), 0);
     for (uint8_t b : samples)
-        corr_sample(b);
+        corr_model_sample(b);
 }
 
 TEST(CorrDecode, EveryCodewordAtEveryCarrierPhase)
@@ -62,6 +72,30 @@ TEST(CorrDecode, CleanSignalAtLockingPhasesAndWeakSignals)
     decode(signal_samples(cws, 30, 12));
     EXPECT_GE(recorder_events.size(), cws.size() * 6 / 10);
     EXPECT_LT(recorder_events.size(), cws.size());
+}
+
+TEST(CorrDecode, EveryCodewordWithADcOffset)
+{
+    // A strong tone at 0.2 of full scale with a DC offset of 0.5, 1 and 2
+    // of its peak (and -1): the DC blocker takes it out; without it, the
+    // 1800 Hz correlator sees the offset as tone: at 0.5 of the peak some
+    // codewords are lost (11 of these 200), and from about 0.6 on little
+    // or nothing decodes.
+    const std::vector<uint64_t> cws = slot_codewords(100);
+    const struct { double ofPeak; size_t unblockedAtMost; } cases[] = {
+        {0.5, cws.size() * 97 / 100}, {1.0, 0}, {2.0, 0}, {-1.0, 0},
+    };
+    for (const auto &c : cases) {
+        modulator_params p = modulator_defaults();
+        p.level = 0.2;
+        p.ebn0Db = 30;
+        p.dc = c.ofPeak * p.level;
+        const std::vector<uint8_t> samples = signal_slots(cws, &p);
+        decode(samples);
+        EXPECT_EQ(recorder_events.size(), cws.size()) << "DC " << c.ofPeak << " of the peak";
+        decode_unblocked(samples);
+        EXPECT_LE(recorder_events.size(), c.unblockedAtMost) << "DC " << c.ofPeak << " of the peak";
+    }
 }
 
 }  // namespace

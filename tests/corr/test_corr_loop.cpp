@@ -8,7 +8,7 @@
 #include "codeword.h"
 #include "corr.h"
 #include "mpt1327.h"
-#include "modulated.h"
+#include "signal_gen.h"
 #include "wavein_wrap.h"
 
 // Handlers that print what they are given, so a child's console shows it.

@@ -1,72 +1,20 @@
-// The block demodulator against the demodulator as plainly stated: four
-// channels, each with its reference table, a ring of the last N products
-// and a running sum; each sample's decision from the difference of the
-// two tones' roots; the window count kept sample by sample; a symbol
-// decision when the countdown runs out. Both builds of the block loop
-// (baseline and, where the processor has it, AVX) must give the same bits
-// at the same samples, for blocks of any length.
+// The block demodulator against the plain sample-by-sample model: the
+// same bits at the same samples, and the same history and window count
+// after every block, for blocks of any length.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "bit_spy.h"
 #include "corr.h"
-#include "modulated.h"
-#include "sym_recovery.h"
+#include "corr_model.h"
+#include "signal_gen.h"
 
 namespace {
 
 const fsk_params LINK = {1200, 1800, 1200, 2};
-
-struct plain_demod {
-    int32_t N = 0, L = 0, tableIndex = 0;
-    std::vector<double> table[4], ring[4];  // zero sine, zero cosine, one sine, one cosine
-    double sum[4] = {0, 0, 0, 0};
-    uint16_t history = 0, oldestMask = 0;
-    uint8_t ones = 0, countdown = 0;
-
-    explicit plain_demod(int32_t rate)
-    {
-        N = rate / LINK.baudRate;
-        L = N * LINK.tablePeriods;
-        const double cycles[2] = {double(LINK.zeroFreq) / LINK.baudRate,
-                                  double(LINK.oneFreq) / LINK.baudRate};
-        for (int c = 0; c < 4; c++) {
-            ring[c].assign(N, 0.0);
-            for (int32_t i = 0; i < L; i++) {
-                const double phase = 6.283185307179586 * cycles[c / 2] * (double(i) / N);
-                table[c].push_back(c % 2 ? std::cos(phase) : std::sin(phase));
-            }
-        }
-        oldestMask = static_cast<uint16_t>(1u << (N - 1));
-        countdown = static_cast<uint8_t>(N);
-    }
-
-    void sample(uint8_t b)
-    {
-        const double x = (b - 128) / 128.0;
-        const int32_t k = tableIndex % N;
-        for (int c = 0; c < 4; c++) {
-            sum[c] = sum[c] - ring[c][k];
-            ring[c][k] = table[c][tableIndex] * x;
-            sum[c] = sum[c] + ring[c][k];
-        }
-        tableIndex = (tableIndex + 1) % L;
-        if (history & oldestMask)
-            ones--;
-        history = static_cast<uint16_t>(history << 1);
-        const double zero = sum[0] * sum[0] + sum[1] * sum[1];
-        const double one = sum[2] * sum[2] + sum[3] * sum[3];
-        if (std::sqrt(one) - std::sqrt(zero) > 0) {
-            history |= 1;
-            ones++;
-        }
-        if (--countdown == 0)
-            countdown = static_cast<uint8_t>(sym_recovery_1200(history, ones, N));
-    }
-};
 
 // What a run left: the bits in order, and the history and window count
 // after every block.
@@ -78,25 +26,23 @@ struct run_result {
 run_result run_plain(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate)
 {
     spy_bits.clear();
-    plain_demod d(rate);
+    EXPECT_EQ(corr_model_setup(&LINK, rate, CORR_MODEL_ROOT, true), 0);
     run_result r;
     size_t at = 0;
     for (size_t n : blocks) {
         for (size_t i = 0; i < n; i++)
-            d.sample(s[at + i]);
+            corr_model_sample(s[at + i]);
         at += n;
-        r.states.push_back(uint32_t(d.history) << 8 | d.ones);
+        r.states.push_back(uint32_t(corr_model_history()) << 8 | corr_model_ones());
     }
     r.bits = spy_bits;
     return r;
 }
 
-run_result run_blocks(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate,
-                      int avx)
+run_result run_blocks(const std::vector<uint8_t> &s, const std::vector<size_t> &blocks, int32_t rate)
 {
     spy_bits.clear();
     EXPECT_EQ(corr_setup(&LINK, rate), 0);
-    EXPECT_EQ(corr_use_avx(avx), 0);
     run_result r;
     size_t at = 0;
     for (size_t n : blocks) {
@@ -131,11 +77,27 @@ TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
     for (int i = 0; i < 24; i++)
         cws.push_back((uint64_t(rng()) << 32) | rng());
 
-    std::vector<uint8_t> noise(60000), clipped(20000);
+    std::vector<uint8_t> noise(60000), clipped(20000), lopsided(20000);
     for (uint8_t &b : noise)
         b = static_cast<uint8_t>(rng());
     for (size_t i = 0; i < clipped.size(); i++)  // full-scale square waves of either tone
         clipped[i] = ((i / 3) % 2) ^ ((i / 2000) % 2 ? (i / 9) % 2 : 0) ? 255 : 0;
+    for (size_t i = 0; i < lopsided.size(); i++)  // full scale, 2 of 9 samples high: a DC
+        lopsided[i] = i % 9 < 2 ? 255 : 0;
+
+    // DC offsets through the DC blocker: constant (from the generator), a
+    // step of 70 levels in the middle, and a slow ramp from -80 to +80.
+    modulator_params dc = modulator_defaults();
+    dc.level = 0.3;
+    dc.ebn0Db = 20;
+    dc.dc = 0.4;
+    std::vector<uint8_t> step = signal_samples(cws, 20, 20), ramp = signal_samples(cws, 50, 10);
+    for (size_t i = step.size() / 2; i < step.size(); i++)
+        step[i] = static_cast<uint8_t>(std::min(step[i] + 70, 255));
+    for (size_t i = 0; i < ramp.size(); i++) {
+        const int v = ramp[i] - 80 + static_cast<int>(160 * i / ramp.size());
+        ramp[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
 
     const struct { const char *what; std::vector<uint8_t> samples; } signals[] = {
         {"clean", signal_samples(cws, 40, 0)},
@@ -145,19 +107,19 @@ TEST(CorrModel, BlocksDecideAsThePlainDemodulator)
         {"random bytes", noise},
         {"silence", std::vector<uint8_t>(5000, 128)},
         {"clipped", clipped},
+        {"lopsided square", lopsided},
+        {"DC 0.4", signal_slots(cws, &dc)},
+        {"DC step", step},
+        {"DC ramp", ramp},
     };
     for (int32_t rate : {10800, 11025, 4800, 19200}) {
         for (const auto &sig : signals) {
             const std::vector<size_t> blocks = block_lengths(sig.samples.size(), &rng);
             const run_result plain = run_plain(sig.samples, blocks, rate);
             ASSERT_GT(plain.bits.size(), sig.samples.size() / (rate / 1200) / 2);
-            for (int avx : {0, 1}) {
-                if (avx && corr_use_avx(1) != 0)
-                    continue;  // this processor has no AVX
-                const run_result r = run_blocks(sig.samples, blocks, rate, avx);
-                ASSERT_EQ(r.bits, plain.bits) << sig.what << ", " << rate << "/s, avx " << avx;
-                ASSERT_EQ(r.states, plain.states) << sig.what << ", " << rate << "/s, avx " << avx;
-            }
+            const run_result r = run_blocks(sig.samples, blocks, rate);
+            ASSERT_EQ(r.bits, plain.bits) << sig.what << ", " << rate << "/s";
+            ASSERT_EQ(r.states, plain.states) << sig.what << ", " << rate << "/s";
         }
     }
 }

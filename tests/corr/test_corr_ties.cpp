@@ -1,18 +1,36 @@
-// The four-sample decision of both builds of the block loop where the two
-// tones are nearly equal: magnitudes a few steps of a double apart, where
-// comparing the squares is not enough and the roots must be taken.
+// The block loop's four-sample decision where the two tones are nearly
+// equal: magnitudes a few steps of a double apart, where comparing the
+// squares is not enough and the roots must be taken.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "ties.h"
+#include "corr.h"
 
 namespace {
 
 bool exact(const double s[4])
 {
     return std::sqrt(s[2] * s[2] + s[3] * s[3]) - std::sqrt(s[0] * s[0] + s[1] * s[1]) > 0;
+}
+
+TEST(CorrTies, EdgesOfTheDecision)
+{
+    // Rows of four samples: silence (a decision of exactly 0 is a 0), the
+    // smallest magnitudes, equal tones and tones swapped between channels.
+    const double sums[][4][4] = {
+        {{0, 0, 0, 0}, {1e-150, 0, 0, 0}, {0, 0, 1e-150, 0}, {0, 0, 0, 4.9e-324}},
+        {{2, 0, 2, 0}, {0, 2, 2, 0}, {3, 4, 4, 3}, {-3, 4, 0, 5}},
+        {{1, 1, 1, std::nextafter(1.0, 2.0)}, {1, 1, std::nextafter(1.0, 0.0), 1},
+         {1, 0, 0, -1}, {0, 0, 1e-300, 0}},
+    };
+    for (const auto &r : sums) {
+        unsigned want = 0;
+        for (int j = 0; j < 4; j++)
+            want |= unsigned(exact(r[j])) << (3 - j);
+        EXPECT_EQ(corr_decide4(r), want) << r[0][0] << " " << r[1][0];
+    }
 }
 
 TEST(CorrTies, NearlyEqualTonesDecideByTheRoots)
@@ -38,12 +56,7 @@ TEST(CorrTies, NearlyEqualTonesDecideByTheRoots)
             close += one > zero && !(one > zero * (1.0 + 1.0 / (1ull << 40)));
             want |= unsigned(exact(s)) << (3 - j);
         }
-        ASSERT_EQ(ties_decide4_base(sums), want) << i;
-#if defined(CORR_HAVE_AVX)
-        if (__builtin_cpu_supports("avx")) {
-            ASSERT_EQ(ties_decide4_avx(sums), want) << i;
-        }
-#endif
+        ASSERT_EQ(corr_decide4(sums), want) << i;
     }
     EXPECT_GT(close, 10000);  // the roots were needed, and taken
 }

@@ -114,20 +114,27 @@ TEST(EndToEnd, SecondRunAppendsToTheLog)
 
 TEST(EndToEnd, DecodeCountsOnNoisySignals)
 {
-    // 1000 acknowledgements at a few signal-to-noise ratios, fixed seeds.
+    // 1000 acknowledgements at a few signal-to-noise ratios, fixed seeds,
+    // and a strong tone at 0.2 of full scale with a DC offset of 0.5, 1
+    // and 2 of its peak, which the DC blocker takes out.
     // The bands guard the demodulator: the lower bound catches a loss of
     // sensitivity, the upper bound a test that stopped measuring.
     temp_dir dir;
     dir.write("acks.scn", "sys 0x0509\nrepeat 1000 ack func=0 pfix=1 ident1=2 ident2=3\n");
-    const struct { double ebn0; int seed; int low, high; } cases[] = {
+    const struct { double ebn0; int seed; int low, high; const char *dc = nullptr; } cases[] = {
         {10, 1, 150, 350},
         {14, 2, 880, 980},
         {20, 3, 995, 1000},
+        {30, 4, 1000, 1000, "0.1"},
+        {30, 5, 1000, 1000, "0.2"},
+        {30, 6, 1000, 1000, "0.4"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.ebn0);
-        const std::string signal = generate_into(
-            dir, dir.path + "/acks.scn", {"--noise", std::to_string(c.ebn0), "--seed", std::to_string(c.seed)});
+        SCOPED_TRACE(testing::Message() << c.ebn0 << " dB, DC " << (c.dc ? c.dc : "0"));
+        std::vector<std::string> args = {"--noise", std::to_string(c.ebn0), "--seed", std::to_string(c.seed)};
+        if (c.dc)
+            args.insert(args.end(), {"--level", "0.2", "--dc", c.dc});
+        const std::string signal = generate_into(dir, dir.path + "/acks.scn", args);
         const int mino = count_of(run_program(dir, PELMINO_BIN, signal).out, "ACKK General");
         std::remove((dir.path + "/log.txt").c_str());
         run_program(dir, PELMORA_BIN, signal);

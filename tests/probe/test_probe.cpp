@@ -19,7 +19,7 @@
 
 #include "codeword.h"
 #include "child.h"
-#include "modulated.h"
+#include "signal_gen.h"
 #include "probe_png.h"
 #include "text.h"
 

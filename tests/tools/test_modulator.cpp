@@ -1,7 +1,8 @@
 // The FFSK modulator: the bits it sends, its continuous phase, tone
 // frequencies and lengths under offset and clock error, the noise level
 // against the Eb/N0 asked for, de-emphasis, level, DC offset, clipping,
-// and repeatability for a seed.
+// FM at RF through a mistuned flat discriminator, and repeatability for a
+// seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +279,76 @@ TEST(Modulator, SilenceCarriesOnlyDcAndNoise)
         var += (v - 0.125) * (v - 0.125);
     const double sigma = modulator_noise_sigma(p.level, p.rate, p.ebn0Db);
     EXPECT_NEAR(var / x.size(), sigma * sigma, 0.1 * sigma * sigma);
+}
+
+// Mean, and the peak of a sine of the same power about it, of the second
+// half of x.
+std::pair<double, double> mean_and_peak(const std::vector<double> &x)
+{
+    const size_t from = x.size() / 2, n = x.size() - from;
+    double mean = 0, var = 0;
+    for (size_t k = from; k < x.size(); k++)
+        mean += x[k] / n;
+    for (size_t k = from; k < x.size(); k++)
+        var += (x[k] - mean) * (x[k] - mean) / n;
+    return {mean, std::sqrt(2 * var)};
+}
+
+TEST(Modulator, FmThroughAMistunedFlatDiscriminator)
+{
+    // At a high carrier-to-noise ratio the receiver gives the tone back at
+    // its level and frequency, with a DC of level * mistuning / 1500 Hz.
+    const struct { int rate; double mistune; } cases[] = {
+        {10800, 0}, {10800, 1000}, {48000, -2000}, {8000, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/s, " << c.mistune << " Hz off");
+        modulator_params p = clean(c.rate);
+        p.level = 0.3;
+        p.fm = true;
+        p.fmCnrDb = 60;
+        p.fmMistuneHz = c.mistune;
+        std::vector<double> x = modulate(p, std::vector<uint8_t>(2400, 1));
+        const auto [mean, peak] = mean_and_peak(x);
+        EXPECT_NEAR(mean, 0.3 * c.mistune / 1500, 0.003);
+        EXPECT_NEAR(peak, 0.3, 0.006);
+        for (double &v : x)
+            v -= mean;
+        EXPECT_NEAR(measured_hz(std::vector<double>(x.begin() + c.rate / 2, x.end()), c.rate), 1200,
+                    1);
+    }
+}
+
+TEST(Modulator, FmNoiseGrowsAsTheCarrierWeakensAndFillsTheSilence)
+{
+    // The noise power of the receiver's output in its second half (past
+    // the key-up), from two runs that differ only in their seed, carrier
+    // keyed (0 bits) or not (silence).
+    auto noise_power = [](double cnr, bool keyed) {
+        std::vector<double> x[2];
+        for (int run = 0; run < 2; run++) {
+            modulator_params p = clean(10800);
+            p.fm = true;
+            p.fmCnrDb = cnr;
+            p.seed = 1 + run;
+            modulator_state st;
+            modulator_init(&st, &p);
+            const std::vector<uint8_t> zeros(1200, 0);
+            if (keyed)
+                modulator_bits(&st, zeros.data(), zeros.size(), &x[run]);
+            else
+                modulator_silence(&st, 1.0, &x[run]);
+        }
+        const size_t from = x[0].size() / 2;
+        double e = 0;
+        for (size_t k = from; k < x[0].size(); k++)
+            e += (x[0][k] - x[1][k]) * (x[0][k] - x[1][k]) / 2;
+        return e / static_cast<double>(x[0].size() - from);
+    };
+    const double at40 = noise_power(40, true), at20 = noise_power(20, true);
+    EXPECT_GT(at20, 80 * at40);  // 20 dB less carrier: 100 times the noise
+    EXPECT_LT(at20, 125 * at40);
+    EXPECT_GT(noise_power(30, false), 100 * noise_power(30, true));
 }
 
 }  // namespace
