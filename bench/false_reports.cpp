@@ -7,7 +7,6 @@
 // Prints the counts, per hour, beside the rate expected on random bits.
 //
 //   false_report_sweep noise|hiss|silence HOURS [JOBS]
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,10 +15,11 @@
 #include <cstring>
 #include <vector>
 
-#include "signal_gen.h"
+#include "bench_fork.h"
 #include "corr.h"
 #include "modulator.h"
 #include "mpt1327.h"
+#include "signal_gen.h"
 
 namespace {
 
@@ -102,29 +102,23 @@ int main(int argc, char **argv)
     const double sigma = kind_sigma(argv[1]);
     const double hours = std::atof(argv[2]);
     const int jobs = argc > 3 ? std::atoi(argv[3]) : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    std::vector<int> pipes;
-    std::vector<pid_t> pids;
+    std::vector<bench_child> children;
     for (int j = 0; j < jobs; j++) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return 1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
+        const auto share = [&](int fd) {
             run(sigma, hours * 3600.0 / jobs, 7000u + static_cast<uint64_t>(j));
-            _exit(write(fds[1], &seen, sizeof seen) == sizeof seen ? 0 : 1);
-        }
-        close(fds[1]);
-        pipes.push_back(fds[0]);
-        pids.push_back(pid);
+            return write(fd, &seen, sizeof seen) == sizeof seen ? 0 : 1;
+        };
+        bench_child child;
+        if (!bench_fork(share, &child))
+            return 1;
+        children.push_back(child);
     }
     counts total = {};
-    for (size_t j = 0; j < pipes.size(); j++) {
+    for (const bench_child &child : children) {
         counts c = {};
-        if (read(pipes[j], &c, sizeof c) != sizeof c)
+        if (read(child.out, &c, sizeof c) != sizeof c)
             return 1;
-        close(pipes[j]);
-        waitpid(pids[j], nullptr, 0);
+        bench_wait(&child);
         total.seconds += c.seconds;
         total.bits += c.bits;
         total.syncs += c.syncs;

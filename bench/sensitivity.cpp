@@ -13,7 +13,6 @@
 // The fm curves' points are carrier-to-noise ratios instead, with no
 // audio noise; their carrier stays keyed between bursts.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -25,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_fork.h"
 #include "bench_signal.h"
 #include "codeword.h"
 #include "corr.h"
@@ -222,22 +222,18 @@ void run_point(const curve &c, double ebn0, uint32_t bursts, uint64_t seed)
             feed(b);
         return;
     }
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    const auto through_wav = [&](int fd) {
         feed_through_wav(point_signal(c, c.wavRate, ebn0, bursts, seed), c.wavRate, c.rate);
         const uint32_t r[3] = {reported, falseReports, falseSystem};
-        _exit(write(fds[1], r, sizeof r) == sizeof r ? 0 : 1);
-    }
-    close(fds[1]);
+        return write(fd, r, sizeof r) == sizeof r ? 0 : 1;
+    };
+    bench_child child;
+    if (!bench_fork(through_wav, &child))
+        std::exit(1);
     uint32_t r[3] = {0, 0, 0};
-    if (read(fds[0], r, sizeof r) != sizeof r)
+    if (read(child.out, r, sizeof r) != sizeof r)
         std::fprintf(stderr, "%s: WAV child failed\n", c.name);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    bench_wait(&child);
     reported = r[0];
     falseReports = r[1];
     falseSystem = r[2];
@@ -276,37 +272,31 @@ int main(int argc, char **argv)
 {
     systemCw = codeword_system(BENCH_SYSTEM_CODE, MPT1327_SYNC);
     const uint32_t bursts = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 100;
-    std::vector<int> pipes;
-    std::vector<pid_t> pids;
+    std::vector<bench_child> children;
     for (const curve &c : CURVES) {
         bool named = argc <= 2;
         for (int i = 2; i < argc; i++)
             named = named || std::strcmp(argv[i], c.name) == 0;
         if (!named)
             continue;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return 1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            FILE *out = fdopen(fds[1], "w");
+        const auto sweep = [&](int fd) {
+            FILE *out = fdopen(fd, "w");
             run_curve(c, bursts, out);
             std::fclose(out);
-            _exit(0);
-        }
-        close(fds[1]);
-        pipes.push_back(fds[0]);
-        pids.push_back(pid);
+            return 0;
+        };
+        bench_child child;
+        if (!bench_fork(sweep, &child))
+            return 1;
+        children.push_back(child);
     }
     std::printf("curve,ebn0_db,sent,reported,false,false_system\n");
-    for (size_t i = 0; i < pipes.size(); i++) {
+    for (const bench_child &child : children) {
         char buf[4096];
         ssize_t n;
-        while ((n = read(pipes[i], buf, sizeof buf)) > 0)
+        while ((n = read(child.out, buf, sizeof buf)) > 0)
             std::fwrite(buf, 1, static_cast<size_t>(n), stdout);
-        close(pipes[i]);
-        waitpid(pids[i], nullptr, 0);
+        bench_wait(&child);
     }
     return 0;
 }

@@ -24,6 +24,23 @@ std::string call_line(int chan)
     return text;
 }
 
+// The signal of one data call on channel chan.
+std::string call_signal(int chan)
+{
+    return generate("sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
+                    std::to_string(chan) + "\n");
+}
+
+// The program started in dir, its standard input a pipe the test feeds.
+child start_fed(const char *program, const temp_dir &dir)
+{
+    child_spec o;
+    o.argv = {program};
+    o.dir = dir.path;
+    o.in = CHILD_OPEN_PIPE;
+    return child_start(&o);
+}
+
 int lines_with(const std::vector<std::string> &lines, const std::string &text)
 {
     int n = 0;
@@ -36,18 +53,12 @@ TEST(Durability, KillAfterPacedReportsLosesNothing)
 {
     const int K = 8;
     temp_dir dir;
-    child_spec o;
-    o.argv = {PELMORA_BIN};
-    o.dir = dir.path;
-    o.in = CHILD_OPEN_PIPE;
-    child ch = child_start(&o);
+    child ch = start_fed(PELMORA_BIN, dir);
     std::string out;
     for (int i = 1; i <= K; i++) {
         // One call per piece of signal, fed only once the last is reported.
         const int chan = 100 + i;
-        const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
-                                     std::to_string(chan) + "\n";
-        ASSERT_TRUE(child_feed(&ch, generate(scenario)));
+        ASSERT_TRUE(child_feed(&ch, call_signal(chan)));
         ASSERT_TRUE(child_read_until(&ch, call_line(chan), &out)) << out;
         // On the console, so already in the log.
         EXPECT_EQ(lines_with(log_lines(dir.read("log.txt")), call_line(chan)), 1) << "report " << i;
@@ -67,17 +78,11 @@ TEST(Durability, MonitorShowsEachReportWhileWaitingForSound)
     // The compact monitor flushes its console only after a network name;
     // the rest of a report must still be shown once the sound pauses.
     temp_dir dir;
-    child_spec o;
-    o.argv = {PELMINO_BIN};
-    o.dir = dir.path;
-    o.in = CHILD_OPEN_PIPE;
-    child ch = child_start(&o);
+    child ch = start_fed(PELMINO_BIN, dir);
     std::string out;
     for (int i = 1; i <= 4; i++) {
         const int chan = 100 + i;
-        const std::string scenario = "sys 0x0509\ngtc data pfix=32 ident1=1305 ident2=1201 chan=" +
-                                     std::to_string(chan) + "\n";
-        ASSERT_TRUE(child_feed(&ch, generate(scenario)));
+        ASSERT_TRUE(child_feed(&ch, call_signal(chan)));
         char line[96];
         std::snprintf(line, sizeof line, "BUDBIL GTC Channel 0x%x Freq: ", chan);
         ASSERT_TRUE(child_read_until(&ch, std::string(line), &out)) << out;
