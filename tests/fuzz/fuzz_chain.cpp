@@ -27,6 +27,7 @@
 
 #include "codeword.h"
 #include "corr.h"
+#include "fuzz_support.h"
 #include "mpt1327.h"
 
 extern "C" {
@@ -40,14 +41,6 @@ namespace {
 int eventsThisBit = 0;
 std::vector<uint64_t> *heard = nullptr;  // codewords of the current feed
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "receive chain check failed: %s\n", what);
-        std::abort();
-    }
-}
-
 // Runs the front end's start-up once, in a scratch directory whose
 // "log.txt" is /dev/null, so the tracker's log stream goes nowhere.
 void start_front_end()
@@ -57,13 +50,13 @@ void start_front_end()
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelmora-fuzz-XXXXXX";
     char *scratch = dir.data();
-    check(mkdtemp(scratch) != nullptr, "mkdtemp");
+    fuzz_check(mkdtemp(scratch) != nullptr, "mkdtemp");
     const std::string log = std::string(scratch) + "/log.txt";
-    check(symlink("/dev/null", log.c_str()) == 0, "symlink");
+    fuzz_check(symlink("/dev/null", log.c_str()) == 0, "symlink");
     const int back = open(".", O_RDONLY | O_DIRECTORY);
-    check(back >= 0 && chdir(scratch) == 0, "chdir");
+    fuzz_check(back >= 0 && chdir(scratch) == 0, "chdir");
     mpt1327_setup();
-    check(fchdir(back) == 0, "fchdir");
+    fuzz_check(fchdir(back) == 0, "fchdir");
     close(back);
     unlink(log.c_str());
     rmdir(scratch);
@@ -73,7 +66,7 @@ void start_front_end()
 std::vector<uint64_t> feed(const uint8_t *s, size_t n, int32_t rate, size_t blockA, size_t blockB)
 {
     static const fsk_params params = {1200, 1800, 1200, 2};
-    check(corr_setup(&params, rate) == 0, "corr_setup");
+    fuzz_check(corr_setup(&params, rate) == 0, "corr_setup");
     mpt1327_state = {};
     std::vector<uint64_t> codewords;
     heard = &codewords;
@@ -96,19 +89,19 @@ extern "C" {
 
 void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 {
-    check(state == &mpt1327_state, "the demodulator feeds the program's register");
+    fuzz_check(state == &mpt1327_state, "the demodulator feeds the program's register");
     eventsThisBit = 0;
     __real_mpt1327(bit, state);
-    check(eventsThisBit <= 1, "one bit raises one event at most");
+    fuzz_check(eventsThisBit <= 1, "one bit raises one event at most");
 }
 
 void __wrap_on_system_codeword(uint16_t code)
 {
     eventsThisBit++;
     const mpt1327_reg *r = &mpt1327_state;
-    check(mpt1327_fcs(r) == 0, "a system codeword reported passes the frame check");
-    check(r->w[3] == MPT1327_SYNC || r->w[3] == MPT1327_SYNC_INV, "it ends in a sync pattern");
-    check(code == (r->w[0] & 0x7FFF), "its code is the codeword's");
+    fuzz_check(mpt1327_fcs(r) == 0, "a system codeword reported passes the frame check");
+    fuzz_check(r->w[3] == MPT1327_SYNC || r->w[3] == MPT1327_SYNC_INV, "it ends in a sync pattern");
+    fuzz_check(code == (r->w[0] & 0x7FFF), "its code is the codeword's");
     if (heard)
         heard->push_back(codeword_of_reg(r));
     __real_on_system_codeword(code);
@@ -117,9 +110,9 @@ void __wrap_on_system_codeword(uint16_t code)
 void __wrap_on_address_codeword(const mpt1327_reg *reg)
 {
     eventsThisBit++;
-    check(reg == &mpt1327_state, "the program's register is reported");
-    check(mpt1327_fcs(reg) == 0, "an address codeword reported passes the frame check");
-    check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
+    fuzz_check(reg == &mpt1327_state, "the program's register is reported");
+    fuzz_check(mpt1327_fcs(reg) == 0, "an address codeword reported passes the frame check");
+    fuzz_check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
     if (heard)
         heard->push_back(codeword_of_reg(reg));
     __real_on_address_codeword(reg);
@@ -140,7 +133,7 @@ int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const size_t blockB = size_t(bytes[2]) + 1;
     const std::vector<uint64_t> cut = feed(bytes + 3, size - 3, rate, blockA, blockB);
     const std::vector<uint64_t> whole = feed(bytes + 3, size - 3, rate, size, size);
-    check(cut == whole, "block edges change nothing");
+    fuzz_check(cut == whole, "block edges change nothing");
     return 0;
 }
 

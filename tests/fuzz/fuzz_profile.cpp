@@ -3,16 +3,13 @@
 // names the data holds also through a file holding the same bytes (both
 // must agree) and into buffers of every small size (the value must fit,
 // stay null-terminated and be a prefix of the full value).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "profile.h"
 
 namespace {
@@ -20,30 +17,12 @@ namespace {
 int fileFd = -1;
 char filePath[64];
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "profile check failed: %s\n", what);
-        std::abort();
-    }
-}
-
 // The file the file-reading look-ups read: a memory file, rewritten for
 // every input.
 void write_file(const uint8_t *data, size_t size)
 {
-    if (fileFd < 0) {
-        fileFd = memfd_create("fuzz-profile", 0);
-        check(fileFd >= 0, "memfd_create");
-        std::snprintf(filePath, sizeof filePath, "/proc/self/fd/%d", fileFd);
-    }
-    check(ftruncate(fileFd, 0) == 0, "ftruncate");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fileFd, data + done, size - done, off_t(done));
-        check(n > 0, "pwrite");
-        done += size_t(n);
-    }
+    fuzz_memfile(&fileFd, "fuzz-profile", data, size);
+    std::snprintf(filePath, sizeof filePath, "/proc/self/fd/%d", fileFd);
 }
 
 // Names worth looking up: those the programs use, the empty name, and the
@@ -79,38 +58,38 @@ void check_lookup(const char *data, size_t size, const char *section, const char
     static char full[1 << 16];
     const char *sentinel = "\x01" "default";
     const uint32_t len = profile_get_string(data, size, section, key, sentinel, full, sizeof full);
-    check(len < sizeof full && full[len] == 0, "string fits its buffer");
-    check(std::strlen(full) == len, "no NUL inside a value");
+    fuzz_check(len < sizeof full && full[len] == 0, "string fits its buffer");
+    fuzz_check(std::strlen(full) == len, "no NUL inside a value");
     // Missing (or empty) when a second default comes back too: the data may
     // hold the first default's text itself.
     char other[16];
     profile_get_string(data, size, section, key, "\x02" "other", other, sizeof other);
     if (std::strcmp(full, sentinel) == 0 && std::strcmp(other, "\x02" "other") == 0)
-        check(n == uint32_t(def), "a missing or empty value gives the default number");
+        fuzz_check(n == uint32_t(def), "a missing or empty value gives the default number");
     if (!thorough)
         return;
 
     static char fromFile[1 << 16];
     const uint32_t fileLen =
         GetPrivateProfileStringA(section, key, sentinel, fromFile, sizeof fromFile, filePath);
-    check(fileLen == len && std::memcmp(fromFile, full, len + 1) == 0, "string: file and memory agree");
-    check(n == GetPrivateProfileIntA(section, key, def, filePath), "int: file and memory agree");
+    fuzz_check(fileLen == len && std::memcmp(fromFile, full, len + 1) == 0, "string: file and memory agree");
+    fuzz_check(n == GetPrivateProfileIntA(section, key, def, filePath), "int: file and memory agree");
 
     for (uint32_t cap = 0; cap <= 9; cap++) {
         char small[16];
         std::memset(small, 0x5A, sizeof small);
         const uint32_t got = profile_get_string(data, size, section, key, sentinel, small, cap);
         if (cap == 0) {
-            check(got == 0 && small[0] == 0x5A, "size 0 writes nothing");
+            fuzz_check(got == 0 && small[0] == 0x5A, "size 0 writes nothing");
             continue;
         }
-        check(got < cap && small[got] == 0, "cut value fits and is terminated");
-        check(got == (len < cap - 1 ? len : cap - 1), "cut to size - 1");
-        check(std::memcmp(small, full, got) == 0, "cut value is a prefix of the full one");
+        fuzz_check(got < cap && small[got] == 0, "cut value fits and is terminated");
+        fuzz_check(got == (len < cap - 1 ? len : cap - 1), "cut to size - 1");
+        fuzz_check(std::memcmp(small, full, got) == 0, "cut value is a prefix of the full one");
         for (uint32_t i = cap; i < sizeof small; i++)
-            check(small[i] == 0x5A, "nothing written past the buffer");
+            fuzz_check(small[i] == 0x5A, "nothing written past the buffer");
     }
-    check(profile_get_string(data, size, section, key, sentinel, nullptr, 8) == 0,
+    fuzz_check(profile_get_string(data, size, section, key, sentinel, nullptr, 8) == 0,
           "a null buffer writes nothing");
 }
 
@@ -138,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         for (size_t k = 0; k < keys.size(); k++)
             check_lookup(data, size, sections[s].c_str(), keys[k].c_str(),
                          s + 1 == sections.size() && k + 1 == keys.size());
-    check(profile_get_int(data, size, nullptr, "BASE", 5) == 5, "null section gives the default");
-    check(profile_get_int(data, size, "0xffff", nullptr, 5) == 5, "null key gives the default");
+    fuzz_check(profile_get_int(data, size, nullptr, "BASE", 5) == 5, "null section gives the default");
+    fuzz_check(profile_get_int(data, size, "0xffff", nullptr, 5) == 5, "null key gives the default");
     return 0;
 }

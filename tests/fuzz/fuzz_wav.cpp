@@ -16,23 +16,14 @@
 // at the requested rate come out clipped to 0 .. 255.
 #include "wavein_stdin.cpp"  // NOLINT: the reader itself, see above
 
-#include <sys/mman.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <vector>
+
+#include "fuzz_support.h"
 
 namespace {
 
 int streamFd = -1;
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "WAV reader check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void reset_reader()
 {
@@ -53,22 +44,6 @@ void reset_reader()
     stdinOutPos = 0;
     stdinOutLen = 0;
     stdinDone = false;
-}
-
-void load_stream(const uint8_t *data, size_t size)
-{
-    if (streamFd < 0) {
-        streamFd = memfd_create("fuzz-wav", 0);
-        check(streamFd >= 0, "memfd_create");
-    }
-    check(ftruncate(streamFd, 0) == 0, "ftruncate");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(streamFd, data + done, size - done, off_t(done));
-        check(n > 0, "pwrite");
-        done += size_t(n);
-    }
-    check(lseek(streamFd, 0, SEEK_SET) == 0, "lseek");
 }
 
 uint32_t le32(const uint8_t *p)
@@ -116,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const size_t streamSize = size - 2;
 
     reset_reader();
-    load_stream(stream, streamSize);
+    fuzz_memfile(&streamFd, "fuzz-wav", stream, streamSize);
     wavein_stdin_open(streamFd, rate);
 
     std::vector<uint8_t> out;
@@ -128,35 +103,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         r = wavein_stdin_fill(buf.data(), piece, cause, sizeof cause);
         if (r <= 0)
             break;
-        check(uint32_t(r) <= piece, "a fill gives at most the size asked for");
+        fuzz_check(uint32_t(r) <= piece, "a fill gives at most the size asked for");
         out.insert(out.end(), buf.begin(), buf.begin() + r);
         // Rate conversion makes at most 256 samples of one.
-        check(out.size() <= 257 * streamSize + 65536, "output bounded by the input");
+        fuzz_check(out.size() <= 257 * streamSize + 65536, "output bounded by the input");
     }
     if (r < 0) {
-        check(std::strncmp(cause, "Sound input failed: ", 20) == 0, "a failure names its cause");
+        fuzz_check(std::strncmp(cause, "Sound input failed: ", 20) == 0, "a failure names its cause");
         return 0;
     }
-    check(wavein_stdin_fill(buf.data(), piece, cause, sizeof cause) == 0, "the end is final");
+    fuzz_check(wavein_stdin_fill(buf.data(), piece, cause, sizeof cause) == 0, "the end is final");
 
     const bool isWav = streamSize >= 4 && std::memcmp(stream, "RIFF", 4) == 0;
     if (!isWav) {
-        check(std::vector<uint8_t>(stream, stream + streamSize) == out,
+        fuzz_check(std::vector<uint8_t>(stream, stream + streamSize) == out,
               "raw input comes out byte for byte");
         return 0;
     }
     const uint8_t *data;
     size_t len;
     if (plain_data(stream, streamSize, 1, 8, rate, &data, &len))
-        check(std::vector<uint8_t>(data, data + len) == out,
+        fuzz_check(std::vector<uint8_t>(data, data + len) == out,
               "8-bit mono PCM at the requested rate comes out as its data");
     if (plain_data(stream, streamSize, 3, 32, rate, &data, &len)) {
-        check(out.size() == len / 4, "one sample out per float sample in");
+        fuzz_check(out.size() == len / 4, "one sample out per float sample in");
         for (size_t i = 0; i < out.size(); i++) {
             float x;
             std::memcpy(&x, data + 4 * i, 4);
             if (!std::isnan(x))
-                check(out[i] == clipped_u8(x), "float samples clipped to 0 .. 255");
+                fuzz_check(out[i] == clipped_u8(x), "float samples clipped to 0 .. 255");
         }
     }
     return 0;

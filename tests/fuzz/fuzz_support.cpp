@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Checks and memory files for the fuzz targets.
+#include "fuzz_support.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+void fuzz_check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s: check failed: %s\n", program_invocation_short_name, what);
+        std::abort();
+    }
+}
+
+void fuzz_memfile(int *fd, const char *name, const uint8_t *data, size_t size)
+{
+    if (*fd < 0) {
+        *fd = memfd_create(name, 0);
+        fuzz_check(*fd >= 0, "memfd_create");
+    }
+    fuzz_check(ftruncate(*fd, 0) == 0, "ftruncate");
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(*fd, data + done, size - done, off_t(done));
+        fuzz_check(n > 0, "pwrite");
+        done += size_t(n);
+    }
+    fuzz_check(lseek(*fd, 0, SEEK_SET) == 0, "lseek");
+}
