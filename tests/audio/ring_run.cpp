@@ -78,14 +78,14 @@ child_result ring_child(const std::function<int()> &body, const std::string &inp
     return child_run(&s);
 }
 
-child_result init_transcript(const init_case &c, int32_t rate)
+child_result init_transcript(const init_case &c)
 {
     wavein_script script = wavein_good_script();
     script.numDevs = c.numDevs;
     script.queryResult = c.queryResult;
     script.openResult = c.openResult;
-    const ring_run run = {&script, rate, 1, 0};
-    return ring_child([&] { return ring_transcript(&run); }, std::string(size_t(rate), char(128)));
+    const ring_run run = {&script, c.rate, 1, 0};
+    return ring_child([&] { return ring_transcript(&run); }, std::string(size_t(c.rate), char(128)));
 }
 
 int ring_drain(const drain_run *run)

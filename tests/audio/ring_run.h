@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "child.h"
 #include "wavein_wrap.h"
 
@@ -32,10 +34,11 @@ std::string ring_pattern(size_t n);
 child_result ring_child(const std::function<int()> &body, const std::string &input,
                         child_stdin how = CHILD_FILE);
 
-// One row of an audio_init table: what the calls answer, and the exit
-// status and transcript expected.
+// One row of an audio_init table: the rate asked for, what the calls
+// answer, and the exit status and transcript expected.
 struct init_case {
     const char *name;
+    int32_t rate;
     UINT numDevs;
     MMRESULT queryResult;
     MMRESULT openResult;
@@ -43,9 +46,13 @@ struct init_case {
     const char *want;
 };
 
-// The transcript of a child reading one block at rate, ten blocks of
+// The transcript of a child reading one block at c's rate, ten blocks of
 // silence on its standard input, the calls answering as c says.
-child_result init_transcript(const init_case &c, int32_t rate);
+child_result init_transcript(const init_case &c);
+
+// The audio_init table test (test_init.cpp, built into both binaries):
+// each binary instantiates it with the rows of its variant.
+class AudioInit : public ::testing::TestWithParam<init_case> {};
 
 struct drain_run {
     int32_t rate;

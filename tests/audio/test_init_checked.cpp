@@ -1,5 +1,6 @@
 // The tracker's audio_init: device count, format query, open flags, open
-// errors, each through the scripted wave-input calls.
+// errors, each through the scripted wave-input calls (the test is in
+// test_init.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,32 +11,22 @@
 
 namespace {
 
-class CheckedInit : public ::testing::TestWithParam<init_case> {};
-
-TEST_P(CheckedInit, CountsQueriesThenOpens)
-{
-    const init_case &c = GetParam();
-    const child_result r = init_transcript(c, 11025);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.want);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, CheckedInit,
+    Checked, AudioInit,
     ::testing::Values(
-        init_case{"NoDevice", 0, 0, 0, 255, "No recording devices found[init -1][q 0 o 0 f 0]"},
-        init_case{"FormatRefused", 1, WAVERR_BADFORMAT, 0, 255,
+        init_case{"NoDevice", 11025, 0, 0, 0, 255, "No recording devices found[init -1][q 0 o 0 f 0]"},
+        init_case{"FormatRefused", 11025, 1, WAVERR_BADFORMAT, 0, 255,
                   "The sound input does not take this format (8-bit PCM mono, 1000 to 192000 samples per "
                   "second)[init -1][q 1 o 0 f 0]"},
-        init_case{"NtOpensDirect", 1, 0, 0, 0, "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
+        init_case{"NtOpensDirect", 11025, 1, 0, 0, 0, "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
         // Another query error does not stop it: the open decides.
-        init_case{"QueryErrorGoesOnToOpen", 1, MMSYSERR_NODRIVER, 0, 0,
+        init_case{"QueryErrorGoesOnToOpen", 11025, 1, MMSYSERR_NODRIVER, 0, 0,
                   "[init 0 1102][begin 0][read 1102][q 1 o 1 f 8]"},
-        init_case{"QueryErrorThenOpenFails", 1, MMSYSERR_NODRIVER, MMSYSERR_ALLOCATED, 255,
+        init_case{"QueryErrorThenOpenFails", 11025, 1, MMSYSERR_NODRIVER, MMSYSERR_ALLOCATED, 255,
                   "The sound input device is already open[init -1][q 1 o 1 f 8]"},
-        init_case{"OpenFails", 1, 0, MMSYSERR_NOMEM, 255,
+        init_case{"OpenFails", 11025, 1, 0, MMSYSERR_NOMEM, 255,
                   "Not enough memory for the sound input[init -1][q 1 o 1 f 8]"},
-        init_case{"OpenFailsWithUnknownCode", 1, 0, 1234, 255,
+        init_case{"OpenFailsWithUnknownCode", 11025, 1, 0, 1234, 255,
                   "Unknown sound input error 1234[init -1][q 1 o 1 f 8]"}),
     [](const ::testing::TestParamInfo<init_case> &i) { return std::string(i.param.name); });
 

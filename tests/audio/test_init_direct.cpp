@@ -1,5 +1,6 @@
 // The compact monitor's audio_init: opens at once with WAVE_FORMAT_DIRECT,
-// whatever the device count or the format query say.
+// whatever the device count or the format query say (the test is in
+// test_init.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,24 +9,14 @@
 
 namespace {
 
-class DirectInit : public ::testing::TestWithParam<init_case> {};
-
-TEST_P(DirectInit, OpensAtOnce)
-{
-    const init_case &c = GetParam();
-    const child_result r = init_transcript(c, 10800);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.want);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, DirectInit,
+    Direct, AudioInit,
     ::testing::Values(
-        init_case{"Opens", 1, 0, 0, 0, "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
+        init_case{"Opens", 10800, 1, 0, 0, 0, "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
         // Neither counted nor queried.
-        init_case{"NeverCountsNorQueries", 0, WAVERR_BADFORMAT, 0, 0,
+        init_case{"NeverCountsNorQueries", 10800, 0, WAVERR_BADFORMAT, 0, 0,
                   "[init 0 1080][begin 0][read 1080][q 0 o 1 f 8]"},
-        init_case{"OpenFails", 1, 0, WAVERR_BADFORMAT, 255,
+        init_case{"OpenFails", 10800, 1, 0, WAVERR_BADFORMAT, 255,
                   "The sound input does not take this format (8-bit PCM mono, 1000 to 192000 samples per "
                   "second)[init -1][q 0 o 1 f 8]"}),
     [](const ::testing::TestParamInfo<init_case> &i) { return std::string(i.param.name); });
