@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench_fork.h"
+#include "signal_gen.h"
 #include "corr.h"
 #include "modulator.h"
 #include "mpt1327.h"
-#include "signal_gen.h"
 
 namespace {
 
