@@ -37,11 +37,12 @@ row() {
             }
             if (rms != "-") dl = sprintf("%+.2f", prms - rms)
             # "clean": decoding, nothing wrong
-            ok = (want == "clean" ? v ~ /^decoding: / && v !~ /; but/ : index(v, want)) ? "yes" : "**no**"
-            # The verdict by its name, and the problem named after decoding.
+            ok = (want == "clean" ? v ~ /^decoding: / && v !~ /; (but|also) / : index(v, want)) ? "yes" : "**no**"
+            # The verdict by its name, and the problems named after it.
             short = substr(v, 1, index(v, ":") - 1)
-            if (i = index(v, "; but ")) {
-                rest = substr(v, i + 6)
+            rest = v
+            while (match(rest, /; (but|also) /)) {
+                rest = substr(rest, RSTART + RLENGTH)
                 short = short " + " substr(rest, 1, index(rest, ":") - 1)
             }
             printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
@@ -69,9 +70,10 @@ for l in 0.004 0.006 0.01 0.02 0.03 0.05 0.1 0.2 0.5 0.8 0.95; do
     esac
     row "level (peak)" "$l" "--level $l --noise 30" "$want" "$(rms_of "$l" 30)"
 done
-for dc in 0.02 0.05 0.1 0.15 0.2 0.3 0.4; do
-    case $dc in 0.15|0.2|0.3|0.4) want="large DC offset";; *) want=clean;; esac
-    row "DC offset (full scale)" "$dc" "--dc $dc" "$want" "$(rms_of 0.5 40)"
+for dc in 0.02 0.05 0.1 0.15 0.2 0.3 0.4 0.6; do
+    case $dc in 0.15|0.2|0.3|0.4) want="large DC offset";; 0.6) want="clipping";; *) want=clean;; esac
+    case $dc in 0.6) rms=-;; *) rms=$(rms_of 0.5 40);; esac
+    row "DC offset (full scale)" "$dc" "--dc $dc" "$want" "$rms"
 done
 for hz in 25 50 100 150 200; do
     row "tone offset (Hz)" "$hz" "--offset $hz" "" "$(rms_of 0.5 40)"

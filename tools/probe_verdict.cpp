@@ -49,8 +49,6 @@ probe_kind probe_problem(const probe_figures *f)
         return PROBE_CLIPPING;
     if (f->rmsDb < PROBE_LOW_DB)
         return PROBE_TOO_LOW;
-    if (std::fabs(f->dc) > PROBE_DC_LARGE)
-        return PROBE_DC;
     if (f->humShare[0] > PROBE_HUM_SHARE || f->humShare[1] > PROBE_HUM_SHARE)
         return PROBE_HUM;
     if (f->syncRate > 0 && f->invertedShare == 1)
@@ -71,11 +69,6 @@ void probe_problem_text(probe_kind k, const probe_figures *f, char *text, size_t
         std::snprintf(text, cch, "level too low for 8 bits: RMS %.1f dBFS; raise it by about %.0f dB",
                       f->rmsDb, std::ceil(PROBE_TARGET_DB - f->rmsDb));
         return;
-    case PROBE_DC:
-        std::snprintf(text, cch,
-                      "large DC offset: %+.0f%% of full scale; a receiver off tune, or a DC-coupled input",
-                      100 * f->dc);
-        return;
     case PROBE_HUM: {
         const int at = f->humShare[1] > f->humShare[0] ? 1 : 0;
         std::snprintf(text, cch,
@@ -92,6 +85,19 @@ void probe_problem_text(probe_kind k, const probe_figures *f, char *text, size_t
         text[0] = 0;
         return;
     }
+}
+
+// Appends to the verdict text[0 .. cch) sep and the large DC offset of
+// f, when it has one.
+void probe_add_dc(const probe_figures *f, const char *sep, char *text, size_t cch)
+{
+    if (!(std::fabs(f->dc) > PROBE_DC_LARGE))
+        return;
+    const size_t len = std::strlen(text);
+    std::snprintf(text + len, cch - len,
+                  "%slarge DC offset: %+.0f%% of full scale (taken out by the decoders, it still leaves less "
+                  "room before clipping); a receiver off tune (rtl_fm: -E dc), or a DC-coupled input",
+                  sep, 100 * f->dc);
 }
 
 }  // namespace
@@ -115,33 +121,33 @@ probe_kind probe_verdict(const probe_figures *f, uint64_t samples, const char *n
         return PROBE_SILENT;
     }
     const probe_kind problem = probe_problem(f);
+    probe_kind k = problem;
     if (f->cwRate > 0) {
         char extra[160];
         probe_problem_text(problem, f, extra, sizeof extra);
         std::snprintf(text, cch, "decoding: %.1f codewords/s, %.1f%% failed the check%s%s", f->cwRate,
                       100 * f->failShare, extra[0] ? "; but " : "", extra);
-        return PROBE_DECODING;
-    }
-    if (problem != PROBE_DECODING) {
+        k = PROBE_DECODING;
+    } else if (problem != PROBE_DECODING) {
         probe_problem_text(problem, f, text, cch);
-        return problem;
-    }
-    if (f->syncRate > 0) {
+    } else if (f->syncRate > 0) {
         std::snprintf(text, cch,
                       "no codeword passes the check: %.1f sync words/s; too much noise or "
                       "interference",
                       f->syncRate);
-        return PROBE_NO_CHECK;
-    }
-    if (f->toneShare >= PROBE_TONE_SHARE) {
+        k = PROBE_NO_CHECK;
+    } else if (f->toneShare >= PROBE_TONE_SHARE) {
         std::snprintf(text, cch,
                       "tones but no sync: %.0f%% of the power in 1200 and 1800 Hz; another channel's "
                       "signal, another tone pair, or an inverted signal",
                       100 * f->toneShare);
-        return PROBE_NO_SYNC;
+        k = PROBE_NO_SYNC;
+    } else {
+        std::snprintf(text, cch, "noise only: no FFSK tones; the wrong channel, or no transmission");
+        k = PROBE_NOISE;
     }
-    std::snprintf(text, cch, "noise only: no FFSK tones; the wrong channel, or no transmission");
-    return PROBE_NOISE;
+    probe_add_dc(f, k == PROBE_DECODING && problem == PROBE_DECODING ? "; but " : "; also ", text, cch);
+    return k;
 }
 
 int probe_guess_format(const uint8_t *x, int n, char *text, size_t cch)

@@ -10,7 +10,11 @@
 
 // The verdicts, in the order they are looked for: the first that holds
 // is the one given (a decoding stretch also names the first problem after
-// it that holds).
+// it that holds). A large DC offset is not a verdict of its own, as the
+// demodulator's DC blocker keeps it from stopping decoding: from
+// PROBE_DECODING on, it is named after the verdict (it still tells of a
+// receiver off tune or a DC-coupled input, and leaves less of the 8 bits
+// before clipping).
 enum probe_kind {
     PROBE_EMPTY,       // no samples at all
     PROBE_NOT_AUDIO,   // raw input that is not 8-bit samples (see probe_guess_format)
@@ -18,7 +22,6 @@ enum probe_kind {
     PROBE_DECODING,    // codewords verified
     PROBE_CLIPPING,    // flat tops: lower the level
     PROBE_TOO_LOW,     // too few of the 8 bits used: raise the level
-    PROBE_DC,          // a large DC offset
     PROBE_HUM,         // mains hum, 50 or 60 Hz
     PROBE_INVERTED,    // every sync word the inverted pattern 3b28
     PROBE_NO_CHECK,    // synchronisation words, but no codeword passes the check
@@ -37,7 +40,8 @@ constexpr double PROBE_TONE_SHARE = 0.25;   // tone share from this on: the tone
 
 // The verdict on the figures f of a stretch of sound (samples: how many
 // it had), its text written to text[0 .. cch): a few words naming it, a
-// colon, the detail and what to do. notAudio: the guess of
+// colon, the detail and what to do (then a large DC offset, in the same
+// form, after "; but " or "; also "). notAudio: the guess of
 // probe_guess_format for this input, or null.
 probe_kind probe_verdict(const probe_figures *f, uint64_t samples, const char *notAudio, char *text,
                          size_t cch);

@@ -77,7 +77,7 @@ cp "$work/demo.wav" recording.wav
 sh -c "$c" > out.txt || fail "$c: exit status $?"
 grep -q '^verdict: decoding: ' out.txt || fail "$c: not decoding"
 
-c="rtl_fm -M fm -f 169.8125M -s 22050 - | sox -t raw -e signed -b 16 -r 22050 -c 1 - -t wav - | pelmora"
+c="rtl_fm -M fm -E dc -f 169.8125M -s 22050 - | sox -t raw -e signed -b 16 -r 22050 -c 1 - -t wav - | pelmora"
 fresh "$c"
 eval "$c" > out.txt
 network_heard

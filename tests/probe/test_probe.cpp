@@ -121,8 +121,16 @@ TEST(Probe, VerdictsOnGeneratedSignals)
         {"receiver too quiet", "--level 0.02 --noise 10", "sys 0x0509\nsilence 5\n",
          "level too low for 8 bits: RMS -3", 1},
         {"decoded, but low", "--level 0.006", nullptr, "; but level too low for 8 bits: RMS -4", 0},
-        // Decoded or not, depending on the demodulator's DC blocker.
-        {"receiver off tune", "--dc 0.3", nullptr, "large DC offset: +30% of full scale", -1},
+        // The demodulator takes a DC offset out; the probe still names it,
+        // after what else is wrong and after what keeps codewords away.
+        {"receiver off tune", "--dc 0.3", nullptr,
+         "decoding: 17.7 codewords/s, 0.0% failed the check; but large DC offset: +30% of full scale", 0},
+        {"DC into clipping", "--dc 0.6", nullptr,
+         "; but clipping: 16.4% of the samples are clipped; lower the level by about 2 dB; "
+         "also large DC offset: +58% of full scale",
+         0},
+        {"off tune, no carrier", "--noise 10 --dc 0.3", "sys 0x0509\nsilence 5\n",
+         "noise only: no FFSK tones; the wrong channel, or no transmission; also large DC offset: +30%", 1},
         {"traffic channel sync", "", "sys 0x0509 sync=3b28\nrepeat 40 aloha\n",
          "; but every sync word is 3b28: a traffic channel, or the signal inverted", 0},
         {"noise, no carrier", "--noise 10", "sys 0x0509\nsilence 5\n", "noise only: ", 1},
@@ -136,9 +144,7 @@ TEST(Probe, VerdictsOnGeneratedSignals)
         temp_dir dir;
         const child_result r = probe(dir, signal(c.scenario ? c.scenario : ALOHAS, c.args));
         EXPECT_NE(line_of(r.out, "verdict: ").find(c.want), std::string::npos) << r.out;
-        if (c.status >= 0) {
-            EXPECT_EQ(r.status, c.status);
-        }
+        EXPECT_EQ(r.status, c.status);
     }
 }
 
@@ -186,10 +192,12 @@ TEST(Probe, VerdictsOnMadeSignals)
 TEST(Probe, FiguresAgainstTheGenerator)
 {
     // The probe's RMS level against the generator's tone level (the noise
-    // is far below it), and its Eb/N0 against the generator's.
+    // is far below it; a DC offset is not counted), and its Eb/N0 against
+    // the generator's.
     const struct { const char *args; double rms, ebn0; } cases[] = {
         {"--level 0.05 --noise 30", 20 * std::log10(0.05), 27},
         {"--level 0.8 --noise 30", 20 * std::log10(0.8), 27},
+        {"--level 0.2 --dc 0.5 --noise 30", 20 * std::log10(0.2), 27},  // DC 2.5 times the tone's peak
         {"--noise 8 --seed 3", NAN, 8},
         {"--noise 14 --seed 4", NAN, 14},
         {"--noise 20 --seed 5", NAN, 20},
