@@ -52,9 +52,6 @@ constexpr int32_t CHUNK = 48;
 // to its start only when a chunk would run past its end.
 constexpr int32_t KEPT = 512;
 
-// The DC blocker's pole: the double nearest to 0.995.
-constexpr double DC_POLE = 0.995;
-
 // Just above 1 + 2^-40: when one squared magnitude exceeds the other by
 // this factor, their square roots differ by far more than their rounding.
 constexpr double ROOT_APART = 1.0 + 1.0 / (1ull << 40);
@@ -126,7 +123,7 @@ inline void sums_store(row *r, sums s)
 // are *xp and *yp.
 inline double dc_block(double x, double *xp, double *yp)
 {
-    const double y = (x - *xp) + DC_POLE * *yp;
+    const double y = (x - *xp) + CORR_DC_POLE * *yp;
     *xp = x;
     *yp = y;
     return y;

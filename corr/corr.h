@@ -14,6 +14,11 @@ struct fsk_params {
     int32_t tablePeriods;  // 2
 };
 
+// The pole of the DC blocker y = (x - xPrev) + CORR_DC_POLE * yPrev in
+// front of the correlators: the double nearest to 0.995 (a corner of about
+// 8.6 Hz at 10 800 samples per second).
+constexpr double CORR_DC_POLE = 0.995;
+
 // The demodulator loop of both programs: opens the capture at sampleRate,
 // calls the program's mpt1327_setup, builds the tables, starts the capture
 // and decodes for ever. Never returns: the process ends with status -1 when

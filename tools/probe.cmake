@@ -6,7 +6,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
 
 add_library(probe STATIC probe_measure.cpp probe_verdict.cpp probe_png.cpp)
 target_include_directories(probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(probe PUBLIC PkgConfig::CAIRO)
+target_link_libraries(probe PUBLIC corr PkgConfig::CAIRO)
 
 add_executable(mpt1327probe mpt1327probe.cpp)
 target_link_libraries(mpt1327probe PRIVATE probe corr audio_checked platform)

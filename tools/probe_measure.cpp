@@ -27,11 +27,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corr.h"
+
 namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr int PERIOD = 18;         // the references' common period, samples
-constexpr double DC_POLE = 0.995;  // the demodulator's DC blocker
 constexpr int CLIP_MIN = 8;        // a clip level is this far from 128 or more
 constexpr double TONE_BLOCK = 0.25;  // a block carries the tones from this share of its power on
 constexpr int GROUPS = PROBE_BLOCK / PROBE_N;
@@ -147,7 +148,7 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         lo = std::min(lo, int(x[i]));
         hi = std::max(hi, int(x[i]));
         const double xv = v / 128.0;
-        dcY = (xv - dcX) + DC_POLE * dcY;
+        dcY = (xv - dcX) + CORR_DC_POLE * dcY;
         dcX = xv;
         blocked[PROBE_N - 1 + i] = dcY;
     }
