@@ -7,3 +7,6 @@ set(PELMORA_CROSS_TRIPLET arm-linux-gnueabihf)
 set(PELMORA_CROSS_PROCESSOR arm)
 set(PELMORA_CROSS_QEMU qemu-arm-static)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-debian.cmake)
+# GCC notes that the passing of some arguments changed in GCC 7.1: nothing
+# of this tree is linked with code built by GCC before 7.1.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
