@@ -54,7 +54,7 @@ server_captures() {
 
 server_play() {
   case $server_kind in
-    pulseaudio) paplay -d pelmora_sink "$1" ;;
+    pulseaudio) paplay --latency-msec=20 -d pelmora_sink "$1" ;;
   esac
 }
 
