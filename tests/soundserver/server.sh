@@ -4,6 +4,9 @@
 # daemon, nothing of the machine's user set-up), with a null sink whose
 # monitor is the default source, and ALSA's default device routed to it
 # through the ~/.asoundrc of the scratch home, as a user would.
+# PulseAudio: module-null-sink, and libasound2-plugins' pulse plugin.
+# PipeWire: a null-audio-sink node, wireplumber linking capture streams to
+# its monitor, a session bus of its own, and pipewire-alsa's plugin.
 #
 #   server_start pulseaudio|pipewire DIR   start it; exit 77 when the
 #                                          server is not installed
@@ -37,24 +40,63 @@ PA
       server_pid=$!
       for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
       ;;
+    pipewire)
+      for p in pipewire wireplumber pw-cli pw-play dbus-daemon; do
+        command -v $p >/dev/null || { echo "$p is not installed"; exit 77; }
+      done
+      ls /usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so >/dev/null 2>&1 ||
+        { echo "the ALSA pipewire plugin (pipewire-alsa) is not installed"; exit 77; }
+      export XDG_CONFIG_HOME=$HOME/.config
+      export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+      mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
+      cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/pelmora-sink.conf" <<'PW'
+context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = pelmora_sink
+      media.class = Audio/Sink
+      audio.position = [ MONO ]
+      audio.rate = 48000
+      object.linger = true
+    }
+  }
+]
+PW
+      printf 'pcm.!default { type pipewire }\nctl.!default { type pipewire }\n' >"$HOME/.asoundrc"
+      dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork >"$dir/dbus.log" 2>&1 &
+      server_helpers=($!)
+      pipewire >"$dir/server.log" 2>&1 &
+      server_pid=$!
+      wireplumber >"$dir/wireplumber.log" 2>&1 &
+      server_helpers+=($!)
+      for _ in $(seq 100); do
+        pw-cli ls Node 2>/dev/null | grep -q '"pelmora_sink"' &&
+          pw-cli ls Metadata 2>/dev/null | grep -q '"default"' && return 0
+        sleep 0.1
+      done
+      ;;
   esac
   echo "$server_kind did not start"; cat "$dir/server.log" 2>/dev/null; exit 1
 }
 
 server_stop() {
-  kill -TERM "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
+  kill -TERM "$server_pid" ${server_helpers[@]+"${server_helpers[@]}"} 2>/dev/null || true
+  wait "$server_pid" ${server_helpers[@]+"${server_helpers[@]}"} 2>/dev/null || true
+  server_helpers=()
 }
 
 server_captures() {
   case $server_kind in
     pulseaudio) pactl list short source-outputs | grep -c . || true ;;
+    pipewire) pw-cli ls Node | grep -c '"Stream/Input/Audio"' || true ;;
   esac
 }
 
 server_play() {
   case $server_kind in
     pulseaudio) paplay --latency-msec=20 -d pelmora_sink "$1" ;;
+    pipewire) pw-play --target pelmora_sink "$1" ;;
   esac
 }
 

@@ -4,12 +4,14 @@
 # acknowledgements are played at real-time pace through the sound server;
 # in the middle the tracker is also held (SIGSTOP) for 3 s, a stall of a
 # known length such as starvation makes, six times the half-second buffer
-# the tracker asks ALSA for. Behind a sound server the stall loses
-# nothing: the server keeps the stream's samples until the client reads
-# them (PulseAudio: far more than 3 s), so every acknowledgement must be
-# reported, in order, and the tracker must run on. (Overruns of the ALSA
-# device itself, and their recovery, are the fault-injection tests'.)
-#
+# the tracker asks ALSA for. The tracker must run on and report every
+# acknowledgement but those the server could not keep for it, which are
+# one run of consecutive slots (0.107 s each):
+# - PulseAudio keeps the stream's samples until the client reads them (far
+#   more than 3 s): none is lost, the tracker catches up;
+# - PipeWire's ALSA plugin holds only the device buffer: the capture
+#   overruns, and the recovery (which drops the buffer) costs the stall
+#   and up to the buffer: 26 to 34 slots, 2.8 to 3.6 s of sound.
 #   starved.sh pulseaudio|pipewire BIN_DIR [E2E_DIR, not used]
 set -euo pipefail
 kind=$1
@@ -42,5 +44,13 @@ sleep 1
 kill -0 "$tracker" || { echo "the tracker has ended:"; tr '\b' '\n' <console.txt | tail -3; exit 1; }
 
 seen=$(sed -nE 's/^- ACKK .*To: +([0-9]+)$/\1/p' log.txt)
-echo "reported $(grep -c . <<<"$seen") of 100 acknowledgements after a 3 s stall under stress-ng --cpu $(nproc)"
-diff <(seq 100) <(cat <<<"$seen") >/dev/null || { echo "expected 1 to 100 in order:"; echo $seen; exit 1; }
+missing=$(comm -23 <(seq 100 | sort) <(sort <<<"$seen") | sort -n)
+lost=$(grep -c . <<<"$missing" || true)
+first=$(head -1 <<<"$missing")
+last=$(tail -1 <<<"$missing")
+echo "$kind, stress-ng --cpu $(nproc), 3 s stall: reported $(grep -c . <<<"$seen") of 100; lost $lost (${first:-none} to ${last:-none})"
+diff <(sort -n <<<"$seen") <(cat <<<"$seen") >/dev/null || { echo "reports out of order"; exit 1; }
+case $kind in pulseaudio) low=0 high=0 ;; pipewire) low=26 high=34 ;; esac
+[ "$lost" -ge $low ] && [ "$lost" -le $high ] || { echo "expected $low to $high lost"; exit 1; }
+[ "$lost" -eq 0 ] || [ $((last - first + 1)) -eq "$lost" ] || { echo "the lost reports are not one run"; exit 1; }
+[ "$lost" -eq 0 ] || [ "$last" -lt 100 ] || { echo "nothing was reported after the stall"; exit 1; }
