@@ -81,6 +81,7 @@ PW
 }
 
 server_stop() {
+  [ -n "${server_pid:-}" ] || return 0
   kill -TERM "$server_pid" ${server_helpers[@]+"${server_helpers[@]}"} 2>/dev/null || true
   wait "$server_pid" ${server_helpers[@]+"${server_helpers[@]}"} 2>/dev/null || true
   server_helpers=()
