@@ -11,14 +11,15 @@
 # prints after the line of a call maintenance message).
 #
 #   journal.sh BIN_DIR
-# Exit status 77 (skipped) without root, unshare, systemd-cat or systemd-journald.
+# Exit status 77 (skipped) without root, a mount namespace, systemd-cat or
+# systemd-journald.
 set -euo pipefail
 bin=$1
 journald=/lib/systemd/systemd-journald
 if [ -z "${PELMORA_JOURNAL_NS:-}" ]; then
   if [ "$(id -u)" -ne 0 ] || [ ! -x "$journald" ] || ! command -v unshare >/dev/null ||
-     ! command -v systemd-cat >/dev/null; then
-    echo "needs root, unshare, systemd-cat and $journald"; exit 77
+     ! command -v systemd-cat >/dev/null || ! unshare -m true 2>/dev/null; then
+    echo "needs root, a mount namespace (unshare -m), systemd-cat and $journald"; exit 77
   fi
   PELMORA_JOURNAL_NS=1 exec unshare -m "$0" "$@"
 fi
