@@ -54,10 +54,12 @@ perl -ne '
   if (/^(\S+) .*- ACKK .*To: +(\d+)$/) {
     $end = $start + (64 + 128 * $2) / 1200;
     push @d, $1 - $end;
+    $seen{$2} = 1;
   }
   END {
     @d = sort { $a <=> $b } @d;
-    die "only " . scalar(@d) . " of $n codewords reported\n" if @d != $n;
+    die "only " . scalar(@d) . " of $n codewords reported; missing: " .
+      join(" ", grep { !$seen{$_} } 1 .. $n) . "\n" if @d != $n;
     printf "%d codewords through PulseAudio: delay median %.0f ms, worst %.0f ms, best %.0f ms\n",
       $n, 1000 * $d[$#d / 2], 1000 * $d[-1], 1000 * $d[0];
   }' "$(cat sound-start.txt)" "$n" stamped.txt
