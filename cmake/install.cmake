@@ -47,11 +47,25 @@ install(FILES ${PELMORA_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB PELMORA_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PELMORA_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 file(CREATE_LINK ../examples ${PROJECT_BINARY_DIR}/docs-examples-link SYMBOLIC)
 install(FILES ${PROJECT_BINARY_DIR}/docs-examples-link DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         RENAME examples)
+# The unit's ExecStart= names the program where this install puts it
+# (/usr/local/bin after "cmake --install", /usr/bin in the package): the
+# prefix is the one in force when the install runs, as cpack installs
+# under its own.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        PATTERN pelmora.service EXCLUDE)
+set(PELMORA_UNIT_SOURCE ${PROJECT_SOURCE_DIR}/docs/examples/pelmora.service)
+install(CODE "
+  file(READ \"${PELMORA_UNIT_SOURCE}\" unit)
+  string(REPLACE \"ExecStart=/usr/bin/pelmora\"
+         \"ExecStart=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pelmora\" unit \"\${unit}\")
+  set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples\")
+  message(STATUS \"Installing: \${dest}/pelmora.service\")
+  file(WRITE \"\${dest}/pelmora.service\" \"\${unit}\")
+")
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -123,6 +137,13 @@ if(PELMORA_GZIP)
   # /usr/share/common-licenses on every Debian system.
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT deb EXCLUDE_FROM_ALL)
+  # The package rotates the service's log (a configuration file of its
+  # own, kept when the package is removed and asked about when changed).
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/pelmora.logrotate
+          DESTINATION /etc/logrotate.d RENAME ${CPACK_PACKAGE_NAME}
+          COMPONENT deb EXCLUDE_FROM_ALL)
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "/etc/logrotate.d/${CPACK_PACKAGE_NAME}\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
   # One package of both components.
   set(CPACK_COMPONENTS_ALL Unspecified deb)
   set(CPACK_DEB_COMPONENT_INSTALL ON)

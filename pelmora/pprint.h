@@ -11,6 +11,9 @@ int pprint_open_log(const char *name);
 // with "ALO", "REQ" or "MIS" is idle traffic: shown and stepped back over
 // with backspaces, or, when a transient line is showing, blanked instead;
 // it never reaches the log. Any other text is written, with a newline, to
-// the console and to the log. The log and the console are flushed after
-// every call.
+// the console and to the log; the line is in the log file when the call
+// returns. A line the log cannot take is left out of it whole, reported
+// on the console once per failure, and counted; the log is tried again at
+// every line, and the first line it takes again follows a note of how many
+// it missed.
 void pprint(const char *text);

@@ -55,6 +55,8 @@ int wavout_header(int rate, int bits, uint64_t samples, uint8_t h[WAVOUT_HEADER_
 
 int wavout_samples(FILE *f, const double *x, size_t n, int bits)
 {
+    if (n == 0)
+        return 0;  // fwrite must not be given the null data of an empty buffer
     std::vector<uint8_t> buf;
     buf.reserve(n * static_cast<size_t>(bits / 8));
     for (size_t i = 0; i < n; i++) {

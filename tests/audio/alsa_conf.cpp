@@ -1,9 +1,11 @@
 // ALSA configurations for child processes.
 #include "alsa_conf.h"
 
-#include <alsa/asoundlib.h>
+#include <fstream>
 
 std::string alsa_conf_search_path(const std::string &path)
 {
-    return std::string(snd_config_topdir()) + "/alsa.conf:" + path;
+    const std::string base = path + ".base";
+    std::ofstream(base) << "pcm.null { type null }\n";
+    return base + ":" + path;
 }

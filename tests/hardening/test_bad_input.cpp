@@ -214,8 +214,9 @@ const std::string ACK = "- ACKQ |           Call queued          |     ( 32)  Fr
 const std::string MONITOR_GTC = "BUDBIL GTC Channel 0x11 Freq: 162.198500 Mhz ";
 const std::string BAD_WAV = "Sound input failed: WAV on standard input: ";
 const std::string LOG_OPEN = "Cannot open log file \"log.txt\": ";
-const std::string LOG_STOP = "Log file \"log.txt\" stopped: ";
+const std::string LOG_STOP = "Log file \"log.txt\" cannot be written: ";
 const std::string CONSOLE_ONLY = "; reporting on the console only";
+const std::string LOG_RETRY = "; reporting on the console, trying the log again at every report";
 
 const bad_input_case CASES[] = {
     // Profiles: a bad file gives what it can and the defaults for the rest, silently.
@@ -258,7 +259,7 @@ const bad_input_case CASES[] = {
     {"LogIsDirectory", TRACKER, l_directory, in_signal, RUN_INPUT, 0, false, false, 0,
      {SYS_DEFAULT, GTC_DEFAULT, ACK}, LOG_OPEN + "Is a directory" + CONSOLE_ONLY, LOG_NONE, ""},
     {"LogDiskFull", TRACKER, l_full, in_signal, RUN_INPUT, 0, false, false, 0,
-     {SYS_DEFAULT, GTC_DEFAULT, ACK}, LOG_STOP + "No space left on device" + CONSOLE_ONLY, LOG_NONE, ""},
+     {SYS_DEFAULT, GTC_DEFAULT, ACK}, LOG_STOP + "No space left on device" + LOG_RETRY, LOG_NONE, ""},
 
     // Standard input: raw input of any length ends with 0; a bad WAV with a message and 255.
     {"InputEmpty", TRACKER, nothing, in_empty, RUN_INPUT, 0, false, false, 0,

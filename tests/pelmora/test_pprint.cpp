@@ -86,8 +86,8 @@ TEST(Pprint, LogWriteFailureIsReportedOnceAndConsoleGoesOn)
     const child_result r = child_run_in(dir.path, two_lines);
     EXPECT_EQ(r.out,
               "a line\n"
-              "Log file \"log.txt\" stopped: No space left on device; reporting on the console "
-              "only\nanother\n");
+              "Log file \"log.txt\" cannot be written: No space left on device; reporting on "
+              "the console, trying the log again at every report\nanother\n");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A log whose writes fail for a while (a disk full, then freed; an I/O
+// error): no part of a line in the file, one message a failure, the log
+// tried again at every report, and a note of the lines it missed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "child.h"
+#include "text.h"
+#include "pprint.h"
+#include "write_wrap.h"
+
+namespace {
+
+// A step: a text for pprint, or (text null) a new limit of the disk.
+struct step {
+    const char *text;
+    long limit = 0;
+    int err = 0;
+};
+const long FREE = -1;
+
+const char FULL[] =
+    "Log file \"log.txt\" cannot be written: No space left on device; reporting on the "
+    "console, trying the log again at every report\n";
+const char IOERR[] =
+    "Log file \"log.txt\" cannot be written: Input/output error; reporting on the "
+    "console, trying the log again at every report\n";
+
+TEST(LogFaults, LinesTheLogCannotTakeAreLeftOutWholeAndCounted)
+{
+    const struct {
+        const char *what;
+        std::vector<step> steps;
+        std::string console;
+        std::string log;
+    } cases[] = {
+        {"full in the middle of a line, then freed",
+         {{"first", 0, 0}, {nullptr, 9, ENOSPC}, {"second line"}, {"third"}, {"ALOHA"},
+          {nullptr, FREE, 0}, {"fourth"}, {"fifth"}},
+         std::string("first\nsecond line\n") + FULL + "third\nALOHA       " +
+             std::string(12, '\b') + "fourth\nLog file \"log.txt\" written again; report lines missing "
+         "from it: 2\nfifth\n",
+         "first\nLog file \"log.txt\" written again; report lines missing from it: 2\nfourth\nfifth\n"},
+        {"freed only enough for part of the note: the line is missed too",
+         {{nullptr, 0, ENOSPC}, {"one"}, {nullptr, 20, ENOSPC}, {"two"}, {nullptr, FREE, 0},
+          {"three"}},
+         std::string("one\n") + FULL + "two\nthree\nLog file \"log.txt\" written again; report lines missing "
+         "from it: 2\n",
+         "Log file \"log.txt\" written again; report lines missing from it: 2\nthree\n"},
+        {"two failures, two messages",
+         {{nullptr, 0, EIO}, {"a"}, {nullptr, FREE, 0}, {"b"}, {nullptr, 0, ENOSPC}, {"c"},
+          {"d"}, {nullptr, FREE, 0}, {"e"}},
+         std::string("a\n") + IOERR + "b\nLog file \"log.txt\" written again; report lines missing "
+         "from it: 1\nc\n" + FULL + "d\ne\nLog file \"log.txt\" written again; report lines missing "
+         "from it: 2\n",
+         "Log file \"log.txt\" written again; report lines missing from it: 1\nb\n"
+         "Log file \"log.txt\" written again; report lines missing from it: 2\ne\n"},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        const child_result r = child_run_in(dir.path, [&] {
+            pprint_open_log("log.txt");
+            for (const step &s : c.steps) {
+                if (s.text)
+                    pprint(s.text);
+                else
+                    write_wrap_limit(s.limit, s.err);
+            }
+            return 0;
+        });
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, c.console) << c.what;
+        EXPECT_EQ(dir.log(), c.log) << c.what;
+    }
+}
+
+}  // namespace

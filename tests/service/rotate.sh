@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Log rotation while the tracker runs: three bursts of acknowledgements at
+# the pace of a live channel, two seconds of silence after each; logrotate
+# with the example configuration (pointed at this run's log) rotates the
+# log in each of the first two silences. The rotated files, oldest first,
+# then log.txt, must together hold the log of an unrotated run line for
+# line: nothing lost, doubled or torn.
+#
+#   rotate.sh BIN_DIR LOGROTATE_FILE
+# Exit status 77 (skipped) when logrotate is not installed.
+set -euo pipefail
+bin=$1
+conf=$2
+command -v logrotate >/dev/null || { echo "logrotate is not installed"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-rotate-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+{
+  echo "sys 0x0509"
+  for burst in 1 2 3; do
+    for i in $(seq 10); do echo "ack pfix=32 ident1=$burst ident2=$i"; done
+    echo "silence 2"
+  done
+} >bursts.scn
+mkdir reference
+(cd reference && "$bin/mpt1327gen" ../bursts.scn | "$bin/pelmora" >/dev/null)
+[ "$(grep -c -- '- ACK' reference/log.txt)" -eq 30 ] || { echo "the reference run lacks reports"; exit 1; }
+
+sed "s|/var/lib/pelmora/log.txt|$work/log.txt|" "$conf" >rotate.conf
+# Every rotated file and the live one, oldest first.
+pieces() {
+  for f in $(ls log.txt.* 2>/dev/null | sort -t. -k3,3nr); do
+    case $f in *.gz) zcat "$f" ;; *) cat "$f" ;; esac
+  done
+  cat log.txt 2>/dev/null || true
+}
+wait_for_reports() {
+  for _ in $(seq 300); do
+    [ "$(pieces | grep -c -- '- ACK')" -ge "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for $1 reports"; exit 1
+}
+
+"$bin/mpt1327gen" --realtime bursts.scn | "$bin/pelmora" >console.txt &
+tracker=$!
+for n in 10 20; do
+  wait_for_reports $n
+  logrotate -f -s state rotate.conf
+done
+wait $tracker
+ls -l log.txt*
+
+mask() { sed -E 's/(Trunktracker ===).*/\1/'; }
+if ! diff <(mask <reference/log.txt) <(pieces | mask); then
+  echo "the rotated logs differ from the unrotated one"; exit 1
+fi
+[ -s log.txt.1 ] && [ -s log.txt.2.gz ] || { echo "the log was not rotated twice"; exit 1; }
+echo "30 reports in log.txt.2.gz, log.txt.1 and log.txt, none lost, doubled or torn"
