@@ -36,7 +36,7 @@ for signal in TERM KILL; do
   kill -0 "$tracker" 2>/dev/null && { echo "SIG$signal: the tracker still runs 5 s after the server stopped"; exit 1; }
   wait "$tracker" || status=$?
   tracker=
-  wait "$server_pid" 2>/dev/null || true
+  server_stop  # what is left of it (PipeWire's session manager and bus)
   message=$(tr '\b' '\n' <"run/console-$signal.txt" | grep -a "Sound input failed" || true)
   echo "SIG$signal: exit status $status within $ms ms: $message"
   [ "$status" -eq 255 ] || { echo "expected exit status 255"; exit 1; }
