@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture block ring: ten blocks of NUMPTS bytes, queued on the
 // device and handed out in order 0 .. 9, 0, ...
 //

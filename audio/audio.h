@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Capture block ring: ten blocks of a tenth of a second of 8-bit unsigned
 // mono samples (128 the zero line), handed out one at a time, in order.
 // Call audio_init once, audio_read_begin once, then audio_read for ever.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tracker's audio_init: makes sure a recording device exists and takes
 // the format, then opens it, asking for direct capture on NT-family
 // systems only (bit 31 of GetVersion clear).

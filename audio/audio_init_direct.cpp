@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compact monitor's audio_init: opens the device at once, asking for
 // direct capture; it neither counts the devices nor queries the format.
 #include "audio_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture ring's module state and helpers, shared by audio.cpp and
 // the two audio_init variants (audio_init_checked.cpp, audio_init_direct.cpp).
 #pragma once

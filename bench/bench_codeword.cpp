@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of the codeword layer: one bit through the framing machine, and
 // the bit-serial frame check of a whole register.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of the demodulator: the per-sample step at 10800 samples per second
 // (the ceiling of either program's speed), the plain sample-by-sample
 // model with each detector, and the symbol decision and timing recovery.

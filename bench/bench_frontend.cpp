@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of a front end (built once per program, since both define the
 // codeword layer's handlers): a whole decoded slot handed to its handlers,
 // and the samples of a slot through the demodulator into them. The console

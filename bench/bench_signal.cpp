@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Slots from the codeword builder, samples from the signal generator's
 // transmitter.
 #include "bench_signal.h"

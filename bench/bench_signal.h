@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals for the benchmarks and sweeps: bursts of control-channel slots
 // whose address codewords are all different, so a decoder's reports can be
 // matched to what was sent.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # End-to-end speed: an hour of generated control-channel traffic (slots of
 # aloha, acknowledgement, go to channel and clear-down at 20 dB Eb/N0, with
 # a silence and a new preamble every 150 slots) decoded from standard input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // false_report_sweep: what the decoder reports on input that carries no
 // signal at all. Hours of samples (Gaussian noise, a faint hiss of about
 // half a step, or exact silence) go through the demodulator's per-sample

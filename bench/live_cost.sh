@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Live cost: each program decoding 60 s of audio fed at real-time pace
 # (mpt1327gen --realtime into a pipe), under /usr/bin/time -v, with its
 # resident set read from /proc every second; then memory over a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Plots the CSV of sensitivity_sweep (argument 1) to a PNG (argument 2)
 # beside two theoretical receivers, and prints a Markdown table of the
 # Eb/N0 (for the fm curves: the carrier-to-noise ratio) at which 90% and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // sensitivity_sweep: the share of address codewords reported against Eb/N0
 // (2 to 24 dB in 1 dB steps), in process: bursts of slots from the signal
 // generator's transmitter are fed to the demodulator (or its plain model)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tone correlator and demodulator loop.
 //
 // Four running correlations over the last N samples (sine and cosine of

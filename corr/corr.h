@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FFSK demodulator: takes any DC offset out of the samples, correlates
 // every sample against sine and cosine references of both tones over one
 // symbol period, decides per sample which tone is stronger, and once per

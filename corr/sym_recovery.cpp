@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Majority bit decision and early/late timing nudge for a 9-sample window.
 //
 // After a 1 bit the window is judged from pairs of decisions symmetric

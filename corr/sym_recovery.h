@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Symbol decision and timing recovery at the end of every symbol period.
 #pragma once
 #include <cstdint>

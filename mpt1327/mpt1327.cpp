@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codeword register, bit-serial frame check and the two-state framing
 // machine (hunt for the sync pattern, then collect 64 bits).
 #include "mpt1327.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codeword layer: the 64-bit codeword register, its frame check and the
 // framing state machine that turns decided bits into verified codewords.
 //

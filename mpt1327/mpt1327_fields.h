@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fields of an address codeword held whole in the register, by bit
 // position (bit 0 first received; a field's first bit is its most
 // significant). Bit 21 clear marks a go-to-channel codeword; D, CAT, TYPE,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pelmino, the compact MPT 1327 control channel monitor: terse reports of
 // the control channel heard on the sound input (or piped to standard
 // input), on the console only. It takes no arguments.

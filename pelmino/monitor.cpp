@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compact monitor's front end: one fixed channel plan read once from
 // "pelmino.ini", three built-in network names, and terse report pieces
 // written straight to the console as each codeword is decoded. Channels,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pelmora, the MPT 1327 trunk tracker: decodes the control channel heard
 // on the sound input (or piped to standard input) and reports what the
 // network says on the console and in "log.txt". It takes no arguments.

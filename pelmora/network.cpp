@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Network profiles and network changes.
 //
 // The section of the network in use is named by its system identity code

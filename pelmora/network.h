@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tracker's network profile: one ini section per network in
 // "pelmora.ini", loaded at start-up and on every change of network, the
 // announcement of each newly heard network, and channel frequencies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console and log output of the tracker.
 //
 // A transient line leaves the cursor at its start, so whatever is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tracker's report output: idle traffic as a transient console line,
 // every other text as a line on the console and in the log file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tracker's address codeword reports.
 //
 // Bit 21 clear: a go to channel, reported alone. Bit 21 set: the line of

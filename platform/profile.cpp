@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Profile (ini file) reading: the file functions read the whole file into
 // memory and hand it to the in-memory parser, which finds a key's value by
 // one pass over the lines. The format is described in profile.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Profile (ini file) reading: Linux stand-ins for the Windows functions
 // GetPrivateProfileIntA and GetPrivateProfileStringA that the programs
 // read their settings with, and the in-memory forms that

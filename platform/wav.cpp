@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV sample formats: fmt chunk checks and sample conversion.
 #include "wav.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV sample formats: reading a "fmt " chunk and turning frames of any
 // supported format into mono samples (-1 to 1) and those into unsigned
 // 8-bit samples. No I/O: wavein_stdin.cpp reads the stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wave-input stand-in: device choice, the block queue, the capture
 // thread, the error texts, Sleep and GetVersion. The sources themselves
 // (standard input, ALSA) live in wavein_stdin.cpp and wavein_alsa.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linux stand-in for the Windows wave-input interface that the capture
 // ring is written to: the calls, records and codes the ring relies on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound from ALSA. The device is opened through "default", whose plug
 // layer (or the sound server behind it) converts the card's own format
 // and rate to unsigned 8-bit mono at the requested rate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound from standard input. The first fill reads the stream's start: a
 // RIFF/WAVE header makes it a WAV stream, anything else is raw unsigned
 // 8-bit mono at the requested rate (the bytes looked at are samples).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codeword builder: check bits by polynomial division, fields placed by
 // the bit positions of the receiver's field table.
 #include "codeword.h"

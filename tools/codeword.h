@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Codeword builder: valid MPT 1327 codewords from their fields, for the
 // signal generator and the tests. A codeword is held as a 64-bit value
 // whose most significant bit is codeword bit 0 (the first transmitted),

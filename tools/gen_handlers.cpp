@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Handlers of the codeword layer for binaries that use only its frame
 // check (the signal generator and its tests): the generator never runs the
 // framing machine, so none of these is ever called.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The control-channel signal generator mpt1327gen. Its scenario parser,
 # modulator, transmitter and WAV output form the library siggen, which the
 # tests and benchmarks link too; siggen_handlers holds the empty codeword

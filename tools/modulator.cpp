@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FFSK modulator: every output sample k is taken at signal time
 // k / (rate (1 + ppm 1e-6)); within a bit the carrier phase is that at the
 // start of the bit plus 2 pi f (time into the bit), and the phase at the

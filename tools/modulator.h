@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Continuous-phase FFSK modulator at any sample rate (1200 baud, 1200 Hz
 // for a 1 bit, 1800 Hz for a 0 bit) with the impairments of a receiver's
 // audio path: frequency offset, sample-clock error, FM at RF through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mpt1327gen: MPT 1327 control-channel signal generator. Reads a scenario,
 // sends it as FFSK audio (raw PCM on standard output or a WAV file), or
 // lists the codewords it would send.

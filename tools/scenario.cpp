@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scenario parser: each line is tokenised, its message built with the
 // codeword builder, and every codeword checked with the frame check of
 // the codeword layer before it becomes an event.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scenario text of the signal generator: one message a line, parsed into
 // the slots and silences that the transmitter sends, and the built-in
 // demo scenario. The format is described in docs/generator.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in scenario "demo": about three minutes of a busy control
 // channel of network 0x0509, a move to the control channel of a second
 // network 0x19A9, and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Transmitter: slot bits most significant first, preamble on key-up.
 #include "transmit.h"
 

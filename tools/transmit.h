@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Transmitter: sends scenario events through the modulator as a control
 // channel does: the carrier keys up with a preamble of alternate bits
 // before the first slot and before the first slot after every silence,

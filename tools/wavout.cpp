@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PCM quantisation and the 44-byte RIFF/WAVE header (format 1, mono).
 #include "wavout.h"
 

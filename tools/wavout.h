@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio output of the signal generator: samples (full scale +-1) as
 // 8-bit unsigned or 16-bit signed little-endian PCM, raw or in a WAV file.
 #pragma once

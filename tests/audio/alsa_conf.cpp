@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ALSA configurations for child processes.
 #include "alsa_conf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted ALSA calls.
 #include "alsa_wrap.h"
 

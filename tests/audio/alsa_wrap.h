@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fault injection at the ALSA calls: the test binary is linked with
 // -Wl,--wrap=snd_pcm_readi,--wrap=snd_pcm_prepare,--wrap=snd_pcm_resume,
 // so the platform's calls come here and follow a script.

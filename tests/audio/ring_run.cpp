@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transcript program, and allocation failure on demand.
 #include "ring_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program on the capture ring, reduced to a transcript: run in a child
 // (ring_child), it calls audio_init, audio_read_begin and audio_read as
 // corr does and prints what each gave, between the ring's own messages.

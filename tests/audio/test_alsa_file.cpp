@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ALSA path for real, without a sound card: ALSA's file plugin plays
 // an input file as the capture device "default"; and a system where
 // "default" does not exist.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ALSA capture's recovery paths, by fault injection at snd_pcm_readi,
 // snd_pcm_prepare and snd_pcm_resume (alsa_wrap.cpp) over ALSA's null
 // device: what is recovered goes on without losing a sample of what was

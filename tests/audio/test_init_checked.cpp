@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tracker's audio_init: device count, format query, open flags, open
 // errors, each through the scripted wave-input calls (the test is in
 // test_init.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compact monitor's audio_init: opens at once with WAVE_FORMAT_DIRECT,
 // whatever the device count or the format query say (the test is in
 // test_init.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture ring over samples on standard input: block sizes, the order
 // in which blocks are handed out and refilled, the lent block, the end of
 // the input.

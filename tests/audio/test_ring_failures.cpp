@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ring's failures (allocation, queuing, start, requeue, a device that
 // fails), injected through the scripted wave-input calls: exact message
 // and result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Standard input as the sound source: raw samples, WAV streams of every
 // readable format, conversion of the rate, unreadable streams.
 #include <gtest/gtest.h>

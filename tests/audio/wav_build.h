@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WAV streams for the tests, built byte by byte.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A codeword layer that only records the bits it is given, bound at link
 // time in place of the real one, so the demodulator's decisions can be
 // read bit by bit.

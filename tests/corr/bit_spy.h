@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bits handed to the codeword layer, in order.
 #pragma once
 #include <vector>

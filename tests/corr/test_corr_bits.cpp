@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demodulator's per-sample decisions and bit timing.
 #include <gtest/gtest.h>
 

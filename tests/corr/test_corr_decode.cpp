@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demodulator with the real codeword layer: a generated control
 // channel decodes in full at every carrier phase and with a DC offset,
 // and weak signals decode in part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demodulator loop as a program runs it: start-up order, the end of a
 // recording, capture failures, and blocks of any length.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block demodulator against the plain sample-by-sample model: the
 // same bits at the same samples, and the same history and window count
 // after every block, for blocks of any length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block loop's four-sample decision where the two tones are nearly
 // equal: magnitudes a few steps of a double apart, where comparing the
 // squares is not enough and the roots must be taken.

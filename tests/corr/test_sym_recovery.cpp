@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Symbol decision by majority and the timing nudge after 1 bits.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: the real pelmora and pelmino binaries, in temporary
 // directories, on streams from the signal generator and on a recording of
 // a transmitter written elsewhere, all through standard input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the whole receive chain of one program (built once per
 // front end): the fuzzer's bytes as unsigned 8-bit samples through the
 // demodulator, the codeword layer and the front end's real handlers, with

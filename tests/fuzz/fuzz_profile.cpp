@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the profile reader. The fuzzer's bytes are a whole profile
 // file. Look-ups of every pair of names are made in memory; those of the
 // names the data holds also through a file holding the same bytes (both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the WAV reader of the sound input (the standard input
 // reader: raw samples or a WAV stream, chunk walk, format checks, mono
 // mix, rate conversion).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bad input through the real binaries: profiles, the current directory,
 // the log, standard input, standard output and signals. One table; each row
 // sets up a directory, runs a program and names the visible result: what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Durability of the tracker's log: a report on the console is already in
 // "log.txt", and a program killed with SIGKILL (no chance to flush
 // anything) leaves every line reported before, the last one whole. And

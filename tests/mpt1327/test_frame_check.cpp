@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The codeword register, its bit numbering and the frame check.
 #include <gtest/gtest.h>
 

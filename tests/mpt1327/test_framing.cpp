@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The framing machine: hunting for the sync pattern, collecting 64 bits,
 // and the events it raises.
 #include <gtest/gtest.h>

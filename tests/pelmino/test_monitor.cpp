@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compact monitor's reports, byte for byte.
 #include <gtest/gtest.h>
 

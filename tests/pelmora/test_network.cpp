@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Network profiles from "pelmora.ini", the banner and the announcement of
 // every newly heard network.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console and log output: transient idle lines and logged lines.
 #include <gtest/gtest.h>
 

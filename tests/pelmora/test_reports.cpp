@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Address codeword reports: every kind, byte for byte, on the console and
 // in the log.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Profile reading: the parsing rules on text in memory, output buffers,
 // real files in a temporary directory, and the current directory.
 #include <gtest/gtest.h>

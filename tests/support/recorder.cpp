@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording handlers bound at link time in place of a program's own.
 #include "recorder.h"
 

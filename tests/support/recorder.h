@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Handlers of the codeword layer for tests: they record every event in
 // order, with the register words an address codeword arrived in.
 #pragma once

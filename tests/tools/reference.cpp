@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reference receiver: non-coherent correlation of one symbol with each tone.
 #include "reference.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ideal reference receiver for the generator's tests: it knows where each
 // symbol starts and decides every bit by which tone, 1200 or 1800 Hz,
 // correlates more strongly with the samples of that symbol.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FFSK modulator: the bits it sends, its continuous phase, tone
 // frequencies and lengths under offset and clock error, the noise level
 // against the Eb/N0 asked for, de-emphasis, level, DC offset, clipping,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scenario text of the signal generator: the codewords that good lines
 // give, the line and reason that bad lines are refused with, the structure
 // of slots, repeats, silences and corrupted codewords, and the demo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transmitter: what goes on the air for a scenario. An ideal receiver
 // that knows the timing reads back the preamble and the slots from the
 // clean output at 10800 Hz; every codeword must be the scenario's and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio output: PCM quantisation and the WAV header, read back field by
 // field as a WAV reader would.
 #include <gtest/gtest.h>
