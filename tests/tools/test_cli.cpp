@@ -83,15 +83,15 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
     for (const cli_case &c : cases) {
         SCOPED_TRACE(c.what);
         temp_dir dir;
-        child_spec spec;
-        spec.argv = {GENERATOR_BIN};
-        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
-        spec.in = CHILD_FILE;
-        spec.input = c.input;
-        spec.terminal = c.terminal;
-        spec.errFile = dir.path + "/stderr";
-        spec.dir = dir.path;
-        const child_result r = child_run(&spec);
+        child_spec s;
+        s.argv = {GENERATOR_BIN};
+        s.argv.insert(s.argv.end(), c.args.begin(), c.args.end());
+        s.in = CHILD_FILE;
+        s.input = c.input;
+        s.terminal = c.terminal;
+        s.errFile = dir.path + "/stderr";
+        s.dir = dir.path;
+        const child_result r = child_run(&s);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
         if (c.outBytes != ANY_SIZE) {
