@@ -69,15 +69,16 @@ int write_whole(const char *line, size_t len)
 // lines it missed when it failed before.
 void log_line(const char *text)
 {
-    std::string line;
+    static std::string line;  // kept, so that its storage is reused
     char note[160] = "";
+    line.clear();
     if (missed > 0) {
         std::snprintf(note, sizeof note,
                       "Log file \"%s\" written again; report lines missing from it: %ld", logName,
                       missed);
-        line = std::string(note) + "\n";
+        line.append(note).append("\n");
     }
-    line += std::string(text) + "\n";
+    line.append(text).append("\n");
     const int err = write_whole(line.data(), line.size());
     if (err == 0) {
         if (missed > 0)
