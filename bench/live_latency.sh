@@ -19,9 +19,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 n=${2:-100}
-kind=pulseaudio
-bin=$build/bin
-. "$(dirname "$0")/../tests/soundserver/server.sh"
+. "$(dirname "$0")/../tests/soundserver/server.sh" pulseaudio "$build/bin"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-latency-XXXXXX")
 tracker=
 trap '[ -z "$tracker" ] || kill "$tracker" 2>/dev/null || true; server_stop; rm -rf "$work"' EXIT

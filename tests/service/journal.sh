@@ -14,6 +14,7 @@
 # Exit status 77 (skipped) without root, a mount namespace, systemd-cat or
 # systemd-journald.
 set -euo pipefail
+. "$(dirname "$0")/../support/wait.sh"
 bin=$1
 journald=/lib/systemd/systemd-journald
 if [ -z "${PELMORA_JOURNAL_NS:-}" ]; then
@@ -29,14 +30,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-journal-XXXXXX")
 "$journald" & jd=$!
 trap 'kill $jd; [ -n "${PELMORA_KEEP:-}" ] || rm -rf "$work"' EXIT
 cd "$work"
-for _ in $(seq 100); do [ -S /run/systemd/journal/stdout ] && break; sleep 0.05; done
+wait_until 100 0.05 test -S /run/systemd/journal/stdout || true
 
 tag=pelmora-test-$$
 "$bin/mpt1327gen" demo | "$bin/pelmora" | systemd-cat -t "$tag"
-for _ in $(seq 100); do
-  journalctl -q -t "$tag" -o cat | grep -q "CLEAR" && break
-  sleep 0.05
-done
+journal_has_clear() { journalctl -q -t "$tag" -o cat | grep -q "CLEAR"; }
+wait_until 100 0.05 journal_has_clear || true
 terminal() {
   perl -ne 'chomp; my @s; my $c = 0;
     for (split //) { if ($_ eq "\b") { $c-- if $c > 0 } elsif ($_ ne "\a") { $s[$c++] = $_ } }

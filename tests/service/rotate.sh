@@ -10,6 +10,7 @@
 #   rotate.sh BIN_DIR LOGROTATE_FILE
 # Exit status 77 (skipped) when logrotate is not installed.
 set -euo pipefail
+. "$(dirname "$0")/../support/wait.sh"
 bin=$1
 conf=$2
 command -v logrotate >/dev/null || { echo "logrotate is not installed"; exit 77; }
@@ -36,18 +37,12 @@ pieces() {
   done
   cat log.txt 2>/dev/null || true
 }
-wait_for_reports() {
-  for _ in $(seq 300); do
-    [ "$(pieces | grep -c -- '- ACK')" -ge "$1" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for $1 reports"; exit 1
-}
+has_reports() { [ "$(pieces | grep -c -- '- ACK')" -ge "$1" ]; }
 
 "$bin/mpt1327gen" --realtime bursts.scn | "$bin/pelmora" >console.txt &
 tracker=$!
 for n in 10 20; do
-  wait_for_reports $n
+  wait_until 300 0.05 has_reports $n || { echo "timed out waiting for $n reports"; exit 1; }
   logrotate -f -s state rotate.conf
 done
 wait $tracker

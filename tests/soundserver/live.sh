@@ -9,9 +9,6 @@
 #
 #   live.sh pulseaudio|pipewire BIN_DIR E2E_DIR
 set -euo pipefail
-kind=$1
-bin=$2
-e2e=$3
 . "$(dirname "$0")/server.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-live-XXXXXX")
 pids=()

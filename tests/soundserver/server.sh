@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Sourced by the sound-server tests and benchmarks: a sound server of the
-# script's own, started as a user daemon in a scratch directory (no system
-# daemon, nothing of the machine's user set-up), with a null sink whose
-# monitor is the default source, and ALSA's default device routed to it
-# through the ~/.asoundrc of the scratch home, as a user would.
+# Sourced by the sound-server tests and benchmarks, with the script's
+# arguments KIND BIN_DIR [E2E_DIR] (kept in kind, bin and e2e): a sound
+# server of the script's own, started as a user daemon in a scratch
+# directory (no system daemon, nothing of the machine's user set-up), with
+# a null sink whose monitor is the default source, and ALSA's default
+# device routed to it through the ~/.asoundrc of the scratch home, as a
+# user would.
 # PulseAudio: module-null-sink, and libasound2-plugins' pulse plugin.
 # PipeWire: a null-audio-sink node, wireplumber linking capture streams to
 # its monitor, a session bus of its own, and pipewire-alsa's plugin.
@@ -15,6 +17,17 @@
 #   server_play FILE                       play a WAV file into the sink
 #                                          at real-time pace
 #   wait_captures N                        wait until N streams capture
+
+kind=$1
+bin=$2
+e2e=${3:-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
+
+pulse_ready() { pactl info >/dev/null 2>&1; }
+pipewire_ready() {
+  pw-cli ls Node 2>/dev/null | grep -q '"pelmora_sink"' &&
+    pw-cli ls Metadata 2>/dev/null | grep -q '"default"'
+}
 
 server_start() {
   server_kind=$1
@@ -38,7 +51,7 @@ PA
       pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 \
         --log-target=file:"$dir/server.log" &
       server_pid=$!
-      for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
+      wait_until 100 0.1 pulse_ready && return 0
       ;;
     pipewire)
       for p in pipewire wireplumber pw-cli pw-play dbus-daemon; do
@@ -70,11 +83,7 @@ PW
       server_pid=$!
       wireplumber >"$dir/wireplumber.log" 2>&1 &
       server_helpers+=($!)
-      for _ in $(seq 100); do
-        pw-cli ls Node 2>/dev/null | grep -q '"pelmora_sink"' &&
-          pw-cli ls Metadata 2>/dev/null | grep -q '"default"' && return 0
-        sleep 0.1
-      done
+      wait_until 100 0.1 pipewire_ready && return 0
       ;;
   esac
   echo "$server_kind did not start"; cat "$dir/server.log" 2>/dev/null; exit 1
@@ -101,12 +110,11 @@ server_play() {
   esac
 }
 
+has_captures() { [ "$(server_captures)" -ge "$1" ]; }
+
 wait_captures() {
-  for _ in $(seq 100); do
-    [ "$(server_captures)" -ge "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "only $(server_captures) of $1 capture streams started"; exit 1
+  wait_until 100 0.1 has_captures "$1" ||
+    { echo "only $(server_captures) of $1 capture streams started"; exit 1; }
 }
 
 # Replaces every local time text by <TIME>, as the golden files have it.

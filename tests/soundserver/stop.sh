@@ -10,14 +10,12 @@
 #
 #   stop.sh pulseaudio|pipewire BIN_DIR E2E_DIR
 set -euo pipefail
-kind=$1
-bin=$2
-e2e=$3
 . "$(dirname "$0")/server.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-stop-XXXXXX")
 tracker=
 trap '[ -z "$tracker" ] || kill "$tracker" 2>/dev/null || true; server_stop; rm -rf "$work"' EXIT
 cd "$work"
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
 { echo "silence 1"; cat "$e2e/all-kinds.scn"; } >all-kinds.scn
 "$bin/mpt1327gen" --rate 48000 --bits 16 --wav all-kinds.wav all-kinds.scn
 mkdir run
@@ -31,7 +29,7 @@ for signal in TERM KILL; do
   kill -"$signal" "$server_pid"
   stopped=$(date +%s%N)
   status=0
-  for _ in $(seq 250); do kill -0 "$tracker" 2>/dev/null || break; sleep 0.02; done
+  wait_until 250 0.02 has_ended "$tracker" || true
   ms=$((($(date +%s%N) - stopped) / 1000000))
   kill -0 "$tracker" 2>/dev/null && { echo "SIG$signal: the tracker still runs 5 s after the server stopped"; exit 1; }
   wait "$tracker" || status=$?
