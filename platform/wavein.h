@@ -116,7 +116,8 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh);
 
 // Why the device has stopped marking blocks with samples: MMSYSERR_NOERROR
 // while it captures, WAVEIN_ENDED when the input stream ended normally, or
-// WAVEIN_ERR_DEVICE when it failed, whose text waveInGetErrorTextA gives. Meant for a done block with 0 bytes.
+// WAVEIN_ERR_DEVICE when it failed, whose text waveInGetErrorTextA gives.
+// Meant for a done block with 0 bytes.
 MMRESULT wavein_stop_reason(HWAVEIN hwi);
 
 // Waits dwMilliseconds, or less: it returns as soon as the open device has
