@@ -29,9 +29,9 @@ for signal in TERM KILL; do
   kill -"$signal" "$server_pid"
   stopped=$(date +%s%N)
   status=0
-  wait_until 250 0.02 has_ended "$tracker" || true
+  wait_until 250 0.02 has_ended "$tracker" ||
+    { echo "SIG$signal: the tracker still runs 5 s after the server stopped"; exit 1; }
   ms=$((($(date +%s%N) - stopped) / 1000000))
-  kill -0 "$tracker" 2>/dev/null && { echo "SIG$signal: the tracker still runs 5 s after the server stopped"; exit 1; }
   wait "$tracker" || status=$?
   tracker=
   server_stop  # what is left of it (PipeWire's session manager and bus)
