@@ -76,7 +76,6 @@ double filter(const double taps[MODULATOR_FM_TAPS], const double h[MODULATOR_FM_
 double fm_receive(modulator_state *st, const double *x, double carrier)
 {
     const double stepRate = st->fsEff * st->fmSteps;
-    double audio = 0;
     for (int j = 0; j < st->fmSteps; j++) {
         const double hz = st->p.fmMistuneHz + MODULATOR_FM_DEVIATION_HZ * x[j] / st->p.level;
         st->fmTheta = std::remainder(st->fmTheta + TWO_PI * hz / stepRate, TWO_PI);
@@ -91,8 +90,10 @@ double fm_receive(modulator_state *st, const double *x, double carrier)
         st->fmPrevI = i;
         st->fmPrevQ = q;
         st->fmAudio[st->fmAt] = step * stepRate / TWO_PI;
-        audio = filter(st->fmAudioTaps, st->fmAudio, st->fmAt);
     }
+    // Only the last step becomes the output sample: the audio filter is
+    // taken there alone.
+    const double audio = filter(st->fmAudioTaps, st->fmAudio, st->fmAt);
     return audio / MODULATOR_FM_DEVIATION_HZ * st->p.level;
 }
 

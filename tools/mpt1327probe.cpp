@@ -81,8 +81,7 @@ int codeCount = 0;
 uint64_t otherCodes = 0;  // verified system codewords of codes beyond MAX_CODES
 
 constexpr int WINDOW = 10;  // blocks in the status line's window: one second
-probe_sums window[WINDOW];
-int windowAt = 0;
+probe_sums window[WINDOW];  // the last WINDOW blocks, block k at k % WINDOW
 
 void probe_stop(int)
 {
@@ -319,8 +318,7 @@ int main(int argc, char **argv)
         probe_sums_add(&total, &b);
         if (o.png)
             probe_png_block(data, n, &b);
-        window[windowAt] = b;
-        windowAt = (windowAt + 1) % WINDOW;
+        window[blocks % WINDOW] = b;
         blocks++;
 
         const auto now = std::chrono::steady_clock::now();

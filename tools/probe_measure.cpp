@@ -41,14 +41,16 @@ constexpr int HUM_BINS[2][3] = {{5, 10, 15}, {6, 12, 18}};
 // The references, indexed by the stream's sample number mod PERIOD.
 double oneRe[PERIOD], oneIm[PERIOD], zeroRe[PERIOD], zeroIm[PERIOD];
 double groupCos[GROUPS], groupSin[GROUPS];  // the hum DFT's, by bin x sum mod GROUPS
+double humGain[2][3];  // what the sum of 9 samples passes of each hum bin's tone
 bool tablesBuilt = false;
 
 // Detector state across blocks.
 double dcX = 0, dcY = 0;           // the blocker's last input and output
-double past[PROBE_N - 1];          // the last 8 blocked samples, oldest first
 unsigned decisions = 0;            // the last 9 per-sample decisions (one stronger), newest in bit 0
 uint64_t position = 0;             // stream samples measured so far
 
+// The last 8 blocked samples of the block before, then this block's,
+// oldest first: the detector's first windows reach back 8 samples.
 double blocked[PROBE_N - 1 + PROBE_BLOCK];
 float detector[PROBE_BLOCK];
 int bestPhase = 0;
@@ -76,6 +78,12 @@ void probe_build_tables()
         groupCos[m] = std::cos(2 * PI * m / GROUPS);
         groupSin[m] = std::sin(2 * PI * m / GROUPS);
     }
+    for (int fam = 0; fam < 2; fam++)
+        for (int j = 0; j < 3; j++) {
+            // The sum of 9 samples passes a tone of f Hz with this gain.
+            const double w = PI * HUM_BINS[fam][j] * 10.0 / PROBE_RATE;
+            humGain[fam][j] = std::sin(PROBE_N * w) / std::sin(w);
+        }
     tablesBuilt = true;
 }
 
@@ -91,16 +99,14 @@ void probe_hum(const uint8_t *x, probe_sums *s)
     }
     for (int fam = 0; fam < 2; fam++) {
         double power = 0;
-        for (int bin : HUM_BINS[fam]) {
+        for (int j = 0; j < 3; j++) {
+            const int bin = HUM_BINS[fam][j];
             double re = 0, im = 0;
             for (int m = 0; m < GROUPS; m++) {
                 re += g[m] * groupCos[bin * m % GROUPS];
                 im += g[m] * groupSin[bin * m % GROUPS];
             }
-            // The sum of 9 samples passes a tone of f Hz with this gain.
-            const double w = PI * bin * 10.0 / PROBE_RATE;
-            const double gain = std::sin(PROBE_N * w) / std::sin(w);
-            const double amp = 2 * std::sqrt(re * re + im * im) / (GROUPS * gain);
+            const double amp = 2 * std::sqrt(re * re + im * im) / (GROUPS * humGain[fam][j]);
             power += amp * amp / 2;
         }
         s->humEnergy[fam] = power * PROBE_BLOCK;
@@ -139,7 +145,6 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
 
     int lo = 255, hi = 0;
     uint32_t hist[256] = {};
-    std::copy(past, past + PROBE_N - 1, blocked);
     for (int i = 0; i < n; i++) {
         hist[x[i]]++;
         const int v = x[i] - 128;
@@ -152,7 +157,6 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         dcX = xv;
         blocked[PROBE_N - 1 + i] = dcY;
     }
-    std::copy(blocked + n, blocked + n + PROBE_N - 1, past);
     s->peak = std::max(128 - lo, hi - 128);
     if (n == PROBE_BLOCK)
         probe_hum(x, s);
@@ -180,6 +184,9 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         count[ph]++;
         detector[i] = float(std::sqrt(one) - std::sqrt(zero));
     }
+    // The last 8 blocked samples move to the front, for the next block's
+    // first windows (a forward copy: the source lies after the destination).
+    std::copy(blocked + n, blocked + n + PROBE_N - 1, blocked);
     // The symbols are decided at the phase where the sent tone's signal
     // power was highest in the blocks before (their sums halved every
     // block), so that the choice does not favour this block's noise; the

@@ -23,6 +23,7 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr int FFT = 512;
+constexpr int BLOCKS_A_SECOND = PROBE_RATE / PROBE_BLOCK;  // blocks in one second of the picture
 constexpr int EYE_POINTS = 2 * PROBE_N + 1;  // samples of a trace, -9 .. +9 about the decision
 constexpr int EYE_SUB = 8;                   // grid columns per sample step
 constexpr int EYE_COLS = (EYE_POINTS - 1) * EYE_SUB + 1;
@@ -36,10 +37,10 @@ struct png_second {
     uint64_t verified, failed;
 };
 
-bool collecting = false;
 std::vector<png_second> seconds;
 png_second current;
 int blocksInSecond = 0;
+double hann[FFT];  // the spectra's window, filled by probe_png_start
 double spectrum[FFT / 2 + 1];
 uint64_t spectra = 0;
 uint32_t eye[EYE_ROWS][EYE_COLS];
@@ -67,11 +68,13 @@ void png_fft(std::complex<double> *a)
     }
 }
 
+// Adds the Hann-windowed power spectrum of the FFT samples x, less their
+// mean, to the sum of spectra.
 void png_spectrum(const uint8_t *x, double mean)
 {
     std::complex<double> a[FFT];
     for (int i = 0; i < FFT; i++)
-        a[i] = (x[i] - 128 - mean) / 128.0 * (0.5 - 0.5 * std::cos(2 * PI * i / FFT));
+        a[i] = (x[i] - 128 - mean) / 128.0 * hann[i];
     png_fft(a);
     for (int k = 0; k <= FFT / 2; k++)
         spectrum[k] += std::norm(a[k]);
@@ -276,29 +279,33 @@ void png_codewords(cairo_t *cr, double span)
     cairo_restore(cr);
 }
 
+// Ends the second being collected: its figures join the seconds.
+void png_close_second()
+{
+    seconds.push_back(current);
+    current = {};
+    blocksInSecond = 0;
+}
+
 }  // namespace
 
 void probe_png_start()
 {
-    collecting = true;
+    for (int i = 0; i < FFT; i++)
+        hann[i] = 0.5 - 0.5 * std::cos(2 * PI * i / FFT);
     current = {};
 }
 
 void probe_png_block(const uint8_t *x, int n, const probe_sums *b)
 {
-    if (!collecting)
-        return;
     const double mean = double(b->sum) / double(b->samples);
     current.peak = std::max(current.peak, b->peak);
     current.power += (double(b->sumSq) - mean * double(b->sum)) / (128.0 * 128.0);
     current.samples += b->samples;
     current.verified += b->verified;
     current.failed += b->framed - b->verified;
-    if (++blocksInSecond == 10) {
-        seconds.push_back(current);
-        current = {};
-        blocksInSecond = 0;
-    }
+    if (++blocksInSecond == BLOCKS_A_SECOND)
+        png_close_second();
     if (n == PROBE_BLOCK) {
         png_spectrum(x, mean);
         png_spectrum(x + PROBE_BLOCK / 2, mean);
@@ -309,11 +316,8 @@ void probe_png_block(const uint8_t *x, int n, const probe_sums *b)
 
 int probe_png_write(const char *path, const probe_sums *total)
 {
-    if (blocksInSecond) {
-        seconds.push_back(current);
-        current = {};
-        blocksInSecond = 0;
-    }
+    if (blocksInSecond)
+        png_close_second();
     const double span = std::max(1.0, double(total->samples) / PROBE_RATE);
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PROBE_PNG_WIDTH, PROBE_PNG_HEIGHT);
     cairo_t *cr = cairo_create(s);

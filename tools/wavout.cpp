@@ -69,8 +69,6 @@ int wavout_samples(FILE *f, const double *x, size_t n, int bits)
             buf.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
         }
     }
-    if (buf.empty())  // a silence of no samples: fwrite must not get a null buffer
-        return 0;
     return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size() ? 0 : -1;
 }
 
