@@ -25,9 +25,8 @@ printf 'sys 0x0509\nrepeat 90 aloha\n' > "$work/ten.scn"
 row() {
     "$gen" $3 "$work/ten.scn" | "$probe" > "$work/out" || true
     awk -v sweep="$1" -v value="$2" -v want="$4" -v rms="$5" -v args="$3" '
-        /^level: / { split($0, a, /[ ,]+/); peak = a[3]; prms = a[6] }
+        /^level: / { split($0, a, /[ ,]+/); prms = a[6] }
         /^tones: / { split($0, a, /[ ;%]+/); e = a[7] }
-        /^sync words: / { split($0, a, /[ ()]+/) }
         /^verdict: / { v = substr($0, 10) }
         END {
             ebn0 = "-"; de = "-"; dl = "-"

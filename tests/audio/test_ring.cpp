@@ -120,12 +120,11 @@ class RingEnd : public ::testing::TestWithParam<end_case> {};
 
 TEST_P(RingEnd, EndOfInputIsReportedAsEndedAfterTheLastSamples)
 {
-    const wavein_script script = wavein_good_script();
-    const ring_run run = {&script, 10800, 20, 0};
+    const ring_run run = {nullptr, 10800, 20, 0};
     const child_result r =
         ring_child([&] { return ring_transcript(&run); }, std::string(GetParam().count, char(128)));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(0, r.out.find("[q ")), GetParam().want);
+    EXPECT_EQ(r.out, GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,12 +35,13 @@ std::vector<uint8_t> control_channel(int slots)
 }
 
 // Runs corr at rate in a child process, the wave-input calls following
-// script, with samples on its standard input.
+// script (null: the calls as they are), with samples on its standard input.
 child_result run_loop(const wavein_script *script, const std::string &samples, int32_t rate)
 {
     child_spec s;
     s.body = [&] {
-        wavein_wrap_use(script);
+        if (script)
+            wavein_wrap_use(script);
         corr(&LINK, rate);
         return 0;
     };
@@ -67,9 +68,8 @@ TEST(CorrLoop, EndOfRecordingAndAnyBlockLength)
     // Through the ring in blocks of 1080 (10800 per second) and of 1102
     // (11025: also 9 samples per symbol), the last block partial: the same
     // codewords, and exit status 0 at the end of the input.
-    const wavein_script good = wavein_good_script();
     for (int32_t rate : {10800, 11025}) {
-        const child_result r = run_loop(&good, std::string(samples.begin(), samples.end()), rate);
+        const child_result r = run_loop(nullptr, std::string(samples.begin(), samples.end()), rate);
         EXPECT_EQ(r.status, 0) << rate;
         EXPECT_EQ(r.out, "[setup]" + direct.out) << rate;
     }

@@ -36,6 +36,12 @@ const std::string &signal_raw()
     return s;
 }
 
+const std::string &signal_later_raw()
+{
+    static const std::string s = generate(SCENARIO_LATER);
+    return s;
+}
+
 const std::string &signal_wav()
 {
     static const std::string s = generate(SCENARIO, {"--wav", "-", "--rate", "48000", "--bits", "16"});
@@ -374,12 +380,12 @@ TEST_P(BadInput, VisibleResult)
         out = r.out;
         if (c.mode == RUN_DEEP)
             log = read_deep(dir.path, sub, "log.txt");
-        else if (log_is_file(dir.path))
-            log = dir.read("log.txt");
+        else
+            log = dir.log();
     } else {
         o.in = CHILD_OPEN_PIPE;
         child ch = child_start(&o);
-        ASSERT_TRUE(child_feed(&ch, generate(SCENARIO)));
+        ASSERT_TRUE(child_feed(&ch, signal_raw()));
         ASSERT_TRUE(child_read_until(&ch, marker, &out)) << out;
         int heldLog = -1;
         if (c.mode == RUN_REMOVE_DIR) {
@@ -391,7 +397,7 @@ TEST_P(BadInput, VisibleResult)
         if (c.mode == RUN_CLOSE_STDOUT)
             child_close_output(&ch);
         if (c.mode != RUN_SIGNAL)
-            child_feed(&ch, generate(SCENARIO_LATER));  // may fail: the program may be gone
+            child_feed(&ch, signal_later_raw());  // may fail: the program may be gone
         child_close_input(&ch);
         if (ch.out >= 0)
             child_read_rest(&ch, &out);
@@ -401,8 +407,8 @@ TEST_P(BadInput, VisibleResult)
             for (ssize_t n; (n = read(heldLog, buf, sizeof buf)) > 0;)
                 log.append(buf, size_t(n));
             close(heldLog);
-        } else if (log_is_file(dir.path)) {
-            log = dir.read("log.txt");
+        } else {
+            log = dir.log();
         }
     }
 

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-#ifdef PELMORA_HAVE_ALSA
-#include <alsa/asoundlib.h>
-#endif
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "alsa_conf.h"
 #include "codeword.h"
 #include "child.h"
 #include "signal_gen.h"
@@ -228,11 +226,7 @@ TEST(Probe, StatusLinesSecondsAndSummary)
     temp_dir dir;
     const child_result r = probe(dir, signal(ALOHAS, ""), {"--seconds", "3.05"});
     EXPECT_EQ(r.status, 0);
-    int status = 0;
-    for (size_t at = r.out.find(" | decoding: "); at != std::string::npos;
-         at = r.out.find(" | decoding: ", at + 1))
-        status++;
-    EXPECT_EQ(status, 3) << r.out;
+    EXPECT_EQ(count_of(r.out, " | decoding: "), 3) << r.out;
     EXPECT_NE(r.out.find("    3.0 s  peak  -5."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nsummary: 3.0 s of sound (32940 samples)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nsystem identity codes: 0x0509 ("), std::string::npos) << r.out;
@@ -248,9 +242,7 @@ TEST(Probe, OnATerminalTheLineIsRewrittenTwiceASecond)
     std::string out;
     child_read_rest(&c, &out);
     EXPECT_EQ(child_wait(&c), 0);
-    int rewrites = 0;
-    for (size_t at = out.find("\r\033[K"); at != std::string::npos; at = out.find("\r\033[K", at + 1))
-        rewrites++;
+    const int rewrites = count_of(out, "\r\033[K");
     EXPECT_GE(rewrites, 3) << out;  // at 1.0, 1.5, 2.0, 2.5 s of sound
     EXPECT_LE(rewrites, 6) << out;
     EXPECT_GT(out.find('\n'), out.rfind("\r\033[K")) << out;
@@ -297,7 +289,7 @@ TEST(Probe, OptionsAndExitStatuses)
         const child_result r = probe(dir, "", words(c.args));
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
-        EXPECT_NE(dir.read("err").find(c.err), std::string::npos) << dir.read("err");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
 
@@ -321,8 +313,7 @@ TEST(Probe, CapturesFromTheAlsaDeviceNamed)
         s.argv = {PROBE_BIN, "--device", c.device, "--seconds", "2"};
         s.dir = dir.path;
         s.errFile = dir.path + "/err";
-        s.env = {"ALSA_CONFIG_PATH=" + std::string(snd_config_topdir()) + "/alsa.conf:" + dir.path +
-                 "/asound.conf"};
+        s.env = {"ALSA_CONFIG_PATH=" + alsa_conf_search_path(dir.path + "/asound.conf")};
         const child_result r = child_run(&s);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE((r.out + r.err).find(c.want), std::string::npos) << r.out << r.err;

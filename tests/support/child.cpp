@@ -113,6 +113,28 @@ bool child_enter(const std::string &dir)
     return true;
 }
 
+// Waits for the child's standard output and appends one read of it to
+// *seen: false when the output has ended or stayed silent for 30 s.
+bool child_read_more(const child *c, std::string *seen)
+{
+    for (;;) {
+        pollfd p = {c->out, POLLIN, 0};
+        const int ready = poll(&p, 1, 30000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;  // nothing for 30 s: no more is coming
+        char buf[65536];
+        const ssize_t n = read(c->out, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        seen->append(buf, size_t(n));
+        return true;
+    }
+}
+
 [[noreturn]] void child_fails(const char *what)
 {
     std::fprintf(stderr, "child set-up failed: %s: %s\n", what, std::strerror(errno));
@@ -219,27 +241,23 @@ void child_close_output(child *c)
 
 bool child_read_until(const child *c, const std::string &text, std::string *seen)
 {
-    while (seen->find(text) == std::string::npos) {
-        pollfd p = {c->out, POLLIN, 0};
-        const int ready = poll(&p, 1, 30000);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return false;  // nothing for 30 s: the text is not coming
-        char buf[65536];
-        const ssize_t n = read(c->out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    // What *seen held before is searched once; after each read, only the new
+    // bytes and the few before them that an occurrence across the old end
+    // can start in.
+    size_t from = 0;
+    while (seen->find(text, from) == std::string::npos) {
+        const size_t before = seen->size();
+        if (!child_read_more(c, seen))
             return false;
-        seen->append(buf, size_t(n));
+        from = before >= text.size() ? before - text.size() + 1 : 0;
     }
     return true;
 }
 
 void child_read_rest(const child *c, std::string *seen)
 {
-    child_read_until(c, std::string(1, '\0') + "never", seen);
+    while (child_read_more(c, seen)) {
+    }
 }
 
 int child_wait(child *c)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // ALSA configurations for child processes: a base of the test's own,
-// then a file of the test's that defines pcm.default.
+// then a file of the test's that defines the devices it opens.
 #pragma once
 #include <string>
 
