@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Codeword register, bit-serial frame check and the two-state framing
-// machine (hunt for the sync pattern, then collect 64 bits).
+// Codeword register and its bit-serial frame check. The framing machine,
+// which calls the program's handlers, is in mpt1327_framing.cpp, so that a
+// program that only builds or checks codewords links no handlers.
 #include "mpt1327.h"
 
 mpt1327_reg mpt1327_state = {};
@@ -43,32 +44,4 @@ uint16_t mpt1327_fcs(const mpt1327_reg *reg)
         }
     }
     return static_cast<uint16_t>((parity << 15) | remainder);
-}
-
-void mpt1327(uint8_t bit, mpt1327_reg *state)
-{
-    mpt1327_shift(state, bit != 0);
-    state->bitcount = static_cast<uint8_t>(state->bitcount + 1);
-
-    switch (state->framing) {
-    case 0:
-        if (state->w[3] != MPT1327_SYNC && state->w[3] != MPT1327_SYNC_INV)
-            return;
-        if (mpt1327_fcs(state) == 0)
-            on_system_codeword(state->w[0] & 0x7FFF);
-        state->framing = 1;
-        state->bitcount = 0;
-        return;
-    case 1:
-        if (state->bitcount != 64)
-            return;
-        if (mpt1327_fcs(state) == 0)
-            on_address_codeword(state);
-        state->framing = 0;
-        state->bitcount = 0;
-        return;
-    default:
-        state->framing = 0;
-        return;
-    }
 }

@@ -11,13 +11,12 @@
 
 #include "mpt1327.h"
 #include "mpt1327_fields.h"
+#include "netplan.h"
 #include "profile.h"
 
 namespace {
 
-double baseFreq;  // MHz
-double offset;    // channels
-double step;      // MHz
+netplan plan;  // the one channel plan (base, offset, step)
 
 const char *const QUALIFIER[8] = {
     "K General ",
@@ -30,17 +29,12 @@ const char *const QUALIFIER[8] = {
     "B Call Back or Negative ",
 };
 
-double freq(unsigned chan)
-{
-    return ((static_cast<double>(chan) + offset) - 2.0) * step + baseFreq;
-}
-
 void report_gtc(const mpt1327_reg *r)
 {
     const unsigned chan = mpt1327_gtc_chan(r);
     std::printf("GTC ");
     std::printf("Channel 0x%x ", chan);
-    std::printf("Freq: %f Mhz ", freq(chan));
+    std::printf("Freq: %f Mhz ", netplan_freq(&plan, chan));
     std::printf(" Prefix: 0x%x", mpt1327_pfix(r));
     std::printf(" Ident1: 0x%x ", mpt1327_ident1(r));
     std::printf("%s", mpt1327_data(r) ? "Data " : "Voice ");
@@ -83,9 +77,9 @@ void mpt1327_setup()
 {
     const std::string path = profile_path("pelmino.ini");
     const char *file = path.c_str();
-    baseFreq = GetPrivateProfileIntA("MPT1327", "BASE", 1620625, file) * 0.0001;
-    offset = GetPrivateProfileIntA("MPT1327", "OFFSET", 1, file);
-    step = GetPrivateProfileIntA("MPT1327", "STEP", 85, file) * 0.0001;
+    plan.base = GetPrivateProfileIntA("MPT1327", "BASE", 1620625, file) * 0.0001;
+    plan.offset = GetPrivateProfileIntA("MPT1327", "OFFSET", 1, file);
+    plan.step = GetPrivateProfileIntA("MPT1327", "STEP", 85, file) * 0.0001;
 }
 
 void on_system_codeword(uint16_t code)
@@ -123,7 +117,7 @@ void on_address_codeword(const mpt1327_reg *r)
         if (mpt1327_is_cleardown(r)) {
             const unsigned chan = mpt1327_clear_chan(r);
             const std::time_t now = std::time(nullptr);
-            std::printf("CLEAR CHAN: 0x%x Freq:%f %s", chan, freq(chan), std::ctime(&now));
+            std::printf("CLEAR CHAN: 0x%x Freq:%f %s", chan, netplan_freq(&plan, chan), std::ctime(&now));
             std::printf("\n");
         }
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mpt1327.h"
+#include "netplan.h"
 #include "pprint.h"
 #include "profile.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 char sys[8] = "0xffff";       // ini section in use
 uint16_t currentsys = 0xffff;  // code announced last; 0xffff: none yet
-double baseFreq;               // MHz
-double offset;                 // channels
-double step;                   // MHz
-double control;                // control channel, MHz
-char sysname[255];             // network name, at most 254 characters
+netplan plan;                  // the network in use: its channels and name
 bool started = false;          // the first load (log and banner) is done
 
 const char STARS[] =
@@ -37,7 +34,7 @@ const char STARS[] =
 
 double pelmora_freq(unsigned chan)
 {
-    return baseFreq + ((static_cast<double>(chan) + offset) - 2.0) * step;
+    return netplan_freq(&plan, chan);
 }
 
 const char *pelmora_time_text()
@@ -49,12 +46,7 @@ const char *pelmora_time_text()
 void mpt1327_setup()
 {
     const std::string path = profile_path("pelmora.ini");
-    const char *file = path.c_str();
-    baseFreq = GetPrivateProfileIntA(sys, "BASE", 2290000, file) / 10000.0;
-    offset = GetPrivateProfileIntA(sys, "OFFSET", 2, file);
-    step = GetPrivateProfileIntA(sys, "STEP", 125, file) / 10000.0;
-    control = GetPrivateProfileIntA(sys, "CC", 2290000, file) / 10000.0;
-    GetPrivateProfileStringA(sys, "NAME", "Unknown network", sysname, sizeof sysname, file);
+    netplan_load(&plan, sys, path.c_str());
 
     if (!started) {
         started = true;
@@ -74,6 +66,6 @@ void on_system_codeword(uint16_t code)
     mpt1327_setup();
     pprint("**************************   New Trunking Network   **************************");
     std::snprintf(ptext, sizeof ptext, "  SYS 0x%4.4x  | %s |  Control Ch.: %.4f MHz\n%s\n", code,
-                  sysname, control, STARS);
+                  plan.name, plan.control, STARS);
     pprint(ptext);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The wave-input stand-in: device choice, the block queue, the capture
 // thread, the error texts, Sleep and GetVersion. The sources themselves
-// (standard input, ALSA) live in wavein_stdin.cpp and wavein_alsa.cpp.
+// (standard input, ALSA) live in wavein_stdin.cpp and wavein_alsa.cpp
+// (wavein_alsa_none.cpp in a build without ALSA).
 //
 // The hand-over costs little beside the samples: when a recording is read
 // (standard input), the capture thread waits until WAVEIN_STDIN_BATCH
@@ -28,16 +29,12 @@
 #include <thread>
 #include <type_traits>
 
-#include "wavein_stdin.h"
-#ifdef PELMORA_HAVE_ALSA
 #include "wavein_alsa.h"
-#endif
+#include "wavein_stdin.h"
 
 enum wavein_source {
     WAVEIN_SOURCE_STDIN,
-#ifdef PELMORA_HAVE_ALSA
     WAVEIN_SOURCE_ALSA,
-#endif
 };
 
 // The open device. Every field but source and batch is guarded by
@@ -126,11 +123,9 @@ uint32_t wavein_fill(const wavein_device *d, WAVEHDR *h, MMRESULT *why, char *ca
     case WAVEIN_SOURCE_STDIN:
         n = wavein_stdin_fill(dst, h->dwBufferLength, cause, WAVEIN_TEXT);
         break;
-#ifdef PELMORA_HAVE_ALSA
     case WAVEIN_SOURCE_ALSA:
         n = wavein_alsa_fill(dst, h->dwBufferLength, cause, WAVEIN_TEXT);
         break;
-#endif
     }
     if (n <= 0)
         *why = n == 0 ? WAVEIN_ENDED : WAVEIN_ERR_DEVICE;
@@ -197,15 +192,10 @@ MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
         *source = WAVEIN_SOURCE_STDIN;
         return MMSYSERR_NOERROR;
     }
-#ifdef PELMORA_HAVE_ALSA
     if (wavein_alsa_open(rate, cause, WAVEIN_TEXT) == 0) {
         *source = WAVEIN_SOURCE_ALSA;
         return MMSYSERR_NOERROR;
     }
-#else
-    wavein_copy(cause, WAVEIN_TEXT,
-                "No sound input: standard input is not a pipe or a file, and this build has no ALSA");
-#endif
     std::lock_guard<std::mutex> lock(waveinLock);
     wavein_copy(waveinCause, WAVEIN_TEXT, cause);
     return WAVEIN_ERR_DEVICE;
@@ -217,11 +207,17 @@ UINT waveInGetNumDevs()
 {
     if (wavein_stdin_usable(0))
         return 1;
-#ifdef PELMORA_HAVE_ALSA
     return wavein_alsa_count();
-#else
-    return 0;
-#endif
+}
+
+void wavein_use_device(const char *name)
+{
+    wavein_alsa_use_device(name);
+}
+
+int wavein_from_stdin()
+{
+    return wavein_stdin_usable(0);
 }
 
 MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,

@@ -6,7 +6,8 @@
 //  - standard input, when it is a pipe or a regular file: raw unsigned
 //    8-bit mono samples at the requested rate, or a WAV file (the stream
 //    begins with RIFF/WAVE), converted to 8-bit mono at the requested rate;
-//  - otherwise the ALSA capture device "default" (when built with ALSA).
+//  - otherwise the ALSA capture device "default", or the one named by
+//    wavein_use_device (a build without ALSA has none, and says so).
 // Like the Windows driver, the device has a capture thread of its own that
 // fills the queued blocks in the order they were added and sets each
 // block's WHDR_DONE bit. The done bit is the only hand-over: the thread
@@ -129,3 +130,13 @@ void Sleep(DWORD dwMilliseconds);
 DWORD GetVersion();
 
 }  // extern "C"
+
+// The device choice, for programs with a --device option:
+// Captures from the ALSA device name (kept, not copied; at most 255
+// characters are shown in messages) instead of "default" when standard
+// input is not a pipe or a file. Call before waveInGetNumDevs and
+// waveInOpen.
+void wavein_use_device(const char *name);
+// 1 when the sound will come from standard input (a pipe or a regular
+// file, raw or WAV), 0 when from the ALSA device.
+int wavein_from_stdin();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Sound from the ALSA capture device "default" (which PulseAudio and
 // PipeWire also serve), as unsigned 8-bit mono at the requested rate.
-// Used by wavein.cpp; the fill runs on the capture thread only.
+// Private to platform/ (programs use wavein.h); the fill runs on the
+// capture thread only.
 #pragma once
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Sound from standard input (or any file descriptor): raw unsigned 8-bit
 // mono samples at the requested rate, or a WAV stream converted to them.
-// Used by wavein.cpp; the fill runs on the capture thread only.
+// Private to platform/ (programs use wavein.h); the fill runs on the
+// capture thread only.
 #pragma once
 #include <cstdint>
 

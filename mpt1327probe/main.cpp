@@ -26,10 +26,7 @@
 #include "probe_measure.h"
 #include "probe_png.h"
 #include "probe_verdict.h"
-#include "wavein_stdin.h"
-#ifdef PELMORA_HAVE_ALSA
-#include "wavein_alsa.h"
-#endif
+#include "wavein.h"
 
 namespace {
 
@@ -103,13 +100,8 @@ int parse_options(int argc, char **argv, probe_options *o)
             break;
         switch (c) {
         case 'd':
-#ifdef PELMORA_HAVE_ALSA
             o->device = optarg;
             break;
-#else
-            std::fprintf(stderr, "mpt1327probe: --device: built without ALSA\n");
-            return -1;
-#endif
         case 's': {
             char *end;
             o->seconds = std::strtod(optarg, &end);
@@ -260,17 +252,15 @@ int main(int argc, char **argv)
         std::fputs(USAGE, stderr);
         return 2;
     }
-#ifdef PELMORA_HAVE_ALSA
     if (o.device)
-        wavein_alsa_use_device(o.device);
-#endif
+        wavein_use_device(o.device);
     struct sigaction sa = {};
     sa.sa_handler = probe_stop;
     sa.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the probe at once
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    const bool raw = wavein_stdin_usable(0);
+    const bool raw = wavein_from_stdin();
     audio_params ap = {PROBE_RATE, 0};
     const fsk_params fp = {1200, 1800, 1200, 2};
     if (audio_init(o.device, &ap) != 0 || corr_setup(&fp, PROBE_RATE) != 0 || audio_read_begin() != 0) {

@@ -293,20 +293,30 @@ TEST(Probe, OptionsAndExitStatuses)
     }
 }
 
-#ifdef PELMORA_HAVE_ALSA
 TEST(Probe, CapturesFromTheAlsaDeviceNamed)
 {
     // Standard input not a pipe or file: sound from the ALSA device given
     // by --device, here a file plugin reading a generated signal; a
-    // device that does not exist ends the probe with status 2.
+    // device that does not exist ends the probe with status 2, and so
+    // does any device in a build without ALSA, which has none.
     temp_dir dir;
     dir.write("signal", signal(ALOHAS, ""));
     dir.write("asound.conf", "pcm.probe_test {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
                              "  infile \"" + dir.path + "/signal\"\n  format \"raw\"\n}\n");
-    const struct { const char *device; int status; const char *want; } cases[] = {
+    struct alsa_case {
+        const char *device;
+        int status;
+        const char *want;
+    };
+    const alsa_case withAlsa[] = {
         {"probe_test", 0, "\nverdict: decoding: "},
         {"pelmora_no_such_pcm", 2, "No recording devices found\n"},
     };
+    const alsa_case withoutAlsa[] = {
+        {"probe_test", 2, "No recording devices found\n"},
+    };
+    const std::vector<alsa_case> cases = PROBE_WITH_ALSA ? std::vector<alsa_case>(std::begin(withAlsa), std::end(withAlsa))
+                                                         : std::vector<alsa_case>(std::begin(withoutAlsa), std::end(withoutAlsa));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.device);
         child_spec s;
@@ -319,7 +329,6 @@ TEST(Probe, CapturesFromTheAlsaDeviceNamed)
         EXPECT_NE((r.out + r.err).find(c.want), std::string::npos) << r.out << r.err;
     }
 }
-#endif
 
 // Pixels of a panel of the picture at path that are not white, that are
 // mostly red, and the mean row (from the panel's top) of the mostly blue.

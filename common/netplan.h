@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A network's channel plan, as a profile gives it: the frequency of the
+// channel numbers a network's codewords carry, its control channel and its
+// name; shared by the programs that show or tune frequencies.
+#pragma once
+
+struct netplan {
+    double base;     // MHz: the frequency of channel 2 - offset
+    double offset;   // channels added to a channel number
+    double step;     // MHz between channels
+    double control;  // MHz: the control channel
+    char name[255];  // the network's name, at most 254 characters
+};
+
+// Frequency in MHz of channel chan (0..1023) under plan p:
+// base + ((chan + offset) - 2) * step.
+double netplan_freq(const netplan *p, unsigned chan);
+
+// Loads the plan of the network whose profile section is section from the
+// profile file (a missing file, section or key gives the key's default):
+// BASE (default 2290000), STEP (125) and CC (2290000) in units of 100 Hz,
+// OFFSET (2) in channels, NAME ("Unknown network"). Every key is read, so
+// the plan is always the one section's, completed by the defaults.
+void netplan_load(netplan *p, const char *section, const char *file);
