@@ -16,7 +16,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 // 64 slots at 20 dB Eb/N0: about 74 000 samples.
 const std::vector<uint8_t> &samples()

@@ -21,7 +21,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 // Sends the console to /dev/null for the life of the object.
 struct console_muted {

@@ -24,7 +24,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 constexpr int RATE = 10800;
 
 struct counts {

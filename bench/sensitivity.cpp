@@ -39,7 +39,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 constexpr uint32_t SLOTS = 20;     // slots a burst
 constexpr double GAP = 0.1;        // seconds without carrier after a burst
 constexpr double RANDOM = -1;      // phase: drawn afresh for every burst

@@ -10,7 +10,11 @@
 #                                           dpkg-shlibdeps (package dpkg-dev)
 include(GNUInstallDirs)
 
+# The one list of the programs, also written to programs.txt in the build
+# directory (one a line) for the CI scripts that check each of them.
 set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen mpt1327probe)
+list(JOIN PELMORA_PROGRAMS "\n" PELMORA_PROGRAM_LINES)
+file(WRITE ${PROJECT_BINARY_DIR}/programs.txt "${PELMORA_PROGRAM_LINES}\n")
 install(TARGETS ${PELMORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages: the roff sources in man/, one per program, compressed at

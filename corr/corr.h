@@ -15,6 +15,10 @@ struct fsk_params {
     int32_t tablePeriods;  // 2
 };
 
+// The MPT 1327 link: 1200 baud, 1800 Hz for a 0 bit, 1200 Hz for a 1 bit,
+// tables of two periods of the lower tone.
+constexpr fsk_params CORR_MPT1327_LINK = {1200, 1800, 1200, 2};
+
 // The pole of the DC blocker y = (x - xPrev) + CORR_DC_POLE * yPrev in
 // front of the correlators: the double nearest to 0.995 (a corner of about
 // 8.6 Hz at 10 800 samples per second).

@@ -262,7 +262,7 @@ int main(int argc, char **argv)
 
     const bool raw = wavein_from_stdin();
     audio_params ap = {PROBE_RATE, 0};
-    const fsk_params fp = {1200, 1800, 1200, 2};
+    const fsk_params fp = CORR_MPT1327_LINK;
     if (audio_init(o.device, &ap) != 0 || corr_setup(&fp, PROBE_RATE) != 0 || audio_read_begin() != 0) {
         std::printf("\n");
         return 2;

@@ -8,6 +8,6 @@ int main(int, char **)
 {
     // 10800 samples per second: exactly 9 samples per 1200-baud symbol.
     constexpr int32_t sampleRate = 10800;
-    fsk_params params = {1200, 1800, 1200, 2};
+    fsk_params params = CORR_MPT1327_LINK;
     corr(&params, sampleRate);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 void start(int32_t rate = 10800)
 {

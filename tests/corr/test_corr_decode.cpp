@@ -14,7 +14,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 // Slots of [system codeword][address codeword] after a preamble: system
 // 0x0509 with a varied address codeword in each slot.

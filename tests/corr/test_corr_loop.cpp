@@ -22,7 +22,7 @@ void on_address_codeword(const mpt1327_reg *r)
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 std::vector<uint8_t> control_channel(int slots)
 {

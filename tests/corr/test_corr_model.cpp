@@ -15,7 +15,7 @@
 
 namespace {
 
-const fsk_params LINK = {1200, 1800, 1200, 2};
+const fsk_params LINK = CORR_MPT1327_LINK;
 
 // What a run left: the bits in order, and the history and window count
 // after every block.

@@ -66,7 +66,7 @@ void start_front_end()
 // Feeds the samples in blocks, as the capture ring hands them out.
 std::vector<uint64_t> feed(const uint8_t *s, size_t n, int32_t rate, size_t blockA, size_t blockB)
 {
-    static const fsk_params params = {1200, 1800, 1200, 2};
+    static const fsk_params params = CORR_MPT1327_LINK;
     fuzz_check(corr_setup(&params, rate) == 0, "corr_setup");
     mpt1327_state = {};
     std::vector<uint64_t> codewords;
