@@ -222,6 +222,7 @@ const std::string MONITOR_GTC = "BUDBIL GTC Channel 0x11 Freq: 162.198500 Mhz ";
 const std::string BAD_WAV = "Sound input failed: WAV on standard input: ";
 const std::string LOG_OPEN = "Cannot open log file \"log.txt\": ";
 const std::string LOG_STOP = "Log file \"log.txt\" cannot be written: ";
+const std::string LOG_GONE = "Log file \"log.txt\" was deleted or renamed";
 const std::string CONSOLE_ONLY = "; reporting on the console only";
 const std::string LOG_RETRY = "; reporting on the console, trying the log again at every report";
 
@@ -257,8 +258,8 @@ const bad_input_case CASES[] = {
     {"DirectoryPathOver4096", TRACKER, p_deep, in_signal, RUN_DEEP, 0, false, false, 0,
      {"  SYS 0x0509  | Deep |", GTC_DEFAULT}, "", LOG_SAME, ""},
     {"DirectoryRemovedWhileRunning", TRACKER, p_two_networks, nullptr, RUN_REMOVE_DIR, 0, false, false, 0,
-     {"  SYS 0x0509  | Before removal |", "  SYS 0x0781  | Unknown network |", "Ch: 23"}, "",
-     LOG_SAME, ""},
+     {"  SYS 0x0509  | Before removal |", "  SYS 0x0781  | Unknown network |", "Ch: 23"},
+     LOG_GONE + " and cannot be opened again: No such file or directory", LOG_SAME, ""},
 
     // The log: said once, with the name and the reason; the reports go on.
     {"LogDirectoryReadOnly", TRACKER, l_read_only, in_signal, RUN_INPUT, 0, true, false, 0,
@@ -326,7 +327,8 @@ std::string deep_sub()
 
 bool is_console_only(const std::string &line)
 {
-    return line.rfind(LOG_OPEN, 0) == 0 || line.rfind(LOG_STOP, 0) == 0;
+    return line.rfind(LOG_OPEN, 0) == 0 || line.rfind(LOG_STOP, 0) == 0 ||
+           line.rfind(LOG_GONE, 0) == 0;
 }
 
 // The complete console lines that the log should hold.
