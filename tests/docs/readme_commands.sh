@@ -3,7 +3,8 @@
 # Runs the commands README.md and the manual pages show for the first
 # hour (the probe, the WAV pipeline, the profile check, the idle filter,
 # the demo), each as written there (the script first finds it, character for character), with
-# the programs of BIN_DIR first on the PATH, each in a fresh directory,
+# the PATH that README's own line sets for running the programs from the
+# build (BIN_DIR standing for build/bin), each in a fresh directory,
 # and checks what it does. Where a command needs a receiver, rtl_fm is a
 # shell function that sends the generator's demo as rtl_fm would (16-bit
 # little-endian at 22050 samples/s); a live capture command gets a
@@ -15,12 +16,20 @@
 set -eu
 src=$(cd "$1" && pwd)
 bin=$(cd "$2" && pwd)
-PATH=$bin:$PATH
-export PATH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The programs by name: README's line for running them from the build,
+# run at the top of a tree whose build/bin is BIN_DIR.
+c='export PATH="$PWD/build/bin:$PATH"'
+grep -qF -- "$c" "$src/README.md" || fail "not written so: $c"
+mkdir -p "$work/tree/build"
+ln -s "$bin" "$work/tree/build/bin"
+cd "$work/tree"
+eval "$c"
+command -v pelmora > /dev/null || fail "$c: pelmora is not found by name"
 
 # The manual pages as text: roff's \- is a minus, \e a backslash.
 for page in mpt1327probe pelmora pelmino; do

@@ -19,7 +19,7 @@ set -euo pipefail
 bin=$1
 conf=$2
 method=${3:-copytruncate}
-command -v logrotate >/dev/null || { echo "logrotate is not installed"; exit 77; }
+command -v logrotate >/dev/null || { echo "skipped: logrotate is not installed"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-rotate-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
