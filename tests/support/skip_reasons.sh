@@ -9,11 +9,15 @@
 # was skipped; exits with 0 whatever it finds.
 #
 #   skip_reasons.sh BUILD_DIR
-# ctest writes the run's log under this name and renames it when done.
-log=$1/Testing/Temporary/LastTest.log.tmp
-[ -r "$log" ] || log=$1/Testing/Temporary/LastTest.log
-[ -r "$log" ] || exit 0
+# ctest writes the run's log under this name and renames it when done;
+# the tests that did not run are listed, as NUMBER:NAME, beside it.
+tmp=$1/Testing/Temporary
+log=$tmp/LastTest.log.tmp
+[ -r "$log" ] || log=$tmp/LastTest.log
+[ -r "$log" ] && [ -r "$tmp/LastTestsDisabled.log" ] || exit 0
 awk '
+  FNR == NR { sub(/^[0-9]+:/, ""); skipped[$0] = 1; next }
+  !(name in skipped) && !/ Test: / { next }
   / Test: / && !inOutput { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
   /^Output:$/ { inOutput = 1; next }
   /^<end of output>$/ { inOutput = 0; next }
@@ -26,5 +30,5 @@ awk '
     print "Why tests were skipped:"
     for (i = 1; i <= n; i++) print "\t" reasons[i]
   }
-' "$log"
+' "$tmp/LastTestsDisabled.log" "$log"
 exit 0
