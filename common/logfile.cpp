@@ -77,16 +77,18 @@ void logfile_follow_name(logfile *log)
     const unsigned hangups = logfileHangups.load(std::memory_order_relaxed);
     const bool hup = hangups != log->hangups;
     log->hangups = hangups;
-    if (!hup && !logfile_moved(log))
+    const bool moved = logfile_moved(log);
+    if (!hup && !moved)
         return;
     int fd;
     struct stat st;
     const int err = logfile_open_name(log->name, &fd, &st);
     if (err != 0) {
         if (!log->stale)
-            std::printf("Log file \"%s\" was deleted or renamed and cannot be opened again: %s; "
-                        "reports go to the old file, trying the name again at every report\n",
-                        log->name, std::strerror(err));
+            std::printf("Log file \"%s\" %scannot be opened again: %s; reports go to the old "
+                        "file, trying the name again at every report\n",
+                        log->name, moved ? "was deleted or renamed and " : "",
+                        std::strerror(err));
         log->stale = true;
         return;
     }
