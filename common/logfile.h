@@ -10,13 +10,13 @@
 #include <sys/types.h>
 
 struct logfile {
-    int fd;            // the file, open for appending, or -1
-    const char *name;  // its name, kept (not copied), for messages and reopening
-    long missed;       // lines not written since the log failed
-    dev_t dev;         // the open file's device and inode, to tell it from
-    ino_t ino;         // the file now at name
-    unsigned hangups;  // SIGHUPs acted on
-    bool stale;        // name gone and not opened again: writing to the old file
+    int fd;                // the file, open for appending, or -1
+    const char *name;      // its name, kept (not copied), for messages and reopening
+    long missed;           // lines not written since the log failed
+    dev_t dev = 0;         // the open file's device and inode, to tell it
+    ino_t ino = 0;         // from the file now at name
+    unsigned hangups = 0;  // SIGHUPs acted on
+    bool stale = false;    // name gone and not opened again: writing to the old file
 };
 
 // Opens the file name for appending (created with mode 0666 less the

@@ -16,7 +16,7 @@
 
 namespace {
 
-logfile trackerLog = {-1, "", 0, 0, 0, 0, false};  // log.txt, once opened
+logfile trackerLog = {-1, "", 0};  // log.txt, once opened
 int removemsg = 0;                 // 1 while a transient line is showing
 
 bool is_idle(const char *text)
