@@ -10,7 +10,8 @@
 # little-endian at 22050 samples/s); a live capture command gets a
 # generated stream on standard input; --realtime is left out of the quick
 # start, whose demo would take three minutes. Building, installing and
-# the service commands are run by .ci/run and .ci/package.
+# the service commands are run by .ci/run and .ci/package; README's test
+# command is checked to be .ci/run's, with warnings as errors.
 #
 #   tests/docs/readme_commands.sh SOURCE_DIR BIN_DIR
 set -eu
@@ -50,6 +51,13 @@ rtl_fm() { mpt1327gen --rate 22050 --bits 16 demo; }
 
 # The tracker's log holds a network block.
 network_heard() { grep -q "New Trunking Network" log.txt || fail "$c: no network heard"; }
+
+# README's test command, and .ci/run's the same with warnings as errors
+# and CI's job count.
+t='cmake -S . -B build -DBUILD_TESTING=ON && cmake --build build -j && ctest --test-dir build --output-on-failure --no-tests=error'
+grep -qxF -- "$t" "$src/README.md" || fail "README's test command is not written so: $t"
+ci=$(printf '%s\n' "$t" | sed 's/-DBUILD_TESTING=ON/& -DPELMORA_WERROR=ON/; s/--build build -j /--build build -j"$jobs" /; s/$/ -j"$jobs"/')
+grep -qxF -- "$ci" "$src/.ci/run" || fail ".ci/run does not run README's test command: $ci"
 
 mpt1327gen demo > "$work/demo.u8"
 mpt1327gen --wav "$work/demo.wav" demo
