@@ -1,17 +1,106 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-line append-only logs. The file is opened for appending, so a log
-// rotated by copying and truncating goes on at its new start.
+// rotated by copying and truncating goes on at its new start; one rotated
+// by renaming (or deleted) is told from the file at its name by device
+// and inode, one stat a line, and opened again.
 #include "logfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// SIGHUPs received; the handler only counts them, and each log acts on a
+// new count at its next line.
+std::atomic<unsigned> logfileHangups{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the SIGHUP handler needs it");
+
+void logfile_on_hangup(int)
+{
+    logfileHangups.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Makes SIGHUP count instead of ending the program (once per program).
+void logfile_catch_hangup()
+{
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    struct sigaction sa = {};
+    sa.sa_handler = logfile_on_hangup;
+    sa.sa_flags = SA_RESTART;  // reads of the sound input go on
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// Opens name for appending into *fd and its identity into *st: 0, or the
+// error number.
+int logfile_open_name(const char *name, int *fd, struct stat *st)
+{
+    *fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (*fd < 0)
+        return errno;
+    if (fstat(*fd, st) != 0) {
+        const int err = errno;
+        close(*fd);
+        *fd = -1;
+        return err;
+    }
+    return 0;
+}
+
+// True when the file at the log's name is not the open one: none there
+// (deleted, or renamed away) or another (renamed, and a new one made).
+// A name that cannot be looked up for another reason is left alone.
+bool logfile_moved(const logfile *log)
+{
+    struct stat st;
+    if (stat(log->name, &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return st.st_dev != log->dev || st.st_ino != log->ino;
+}
+
+// Opens the log's name again when its file has moved or a SIGHUP came,
+// and closes the old file; says so when the file changed. When the name
+// cannot be opened, the old file is kept (said once until it is opened).
+void logfile_follow_name(logfile *log)
+{
+    const unsigned hangups = logfileHangups.load(std::memory_order_relaxed);
+    const bool hup = hangups != log->hangups;
+    log->hangups = hangups;
+    const bool moved = logfile_moved(log);
+    if (!hup && !moved)
+        return;
+    int fd;
+    struct stat st;
+    const int err = logfile_open_name(log->name, &fd, &st);
+    if (err != 0) {
+        if (!log->stale)
+            std::printf("Log file \"%s\" %scannot be opened again: %s; reports go to the old "
+                        "file, trying the name again at every report\n",
+                        log->name, moved ? "was deleted or renamed and " : "",
+                        std::strerror(err));
+        log->stale = true;
+        return;
+    }
+    if (st.st_dev != log->dev || st.st_ino != log->ino)
+        std::printf("Log file \"%s\" was deleted or renamed; reports go to a new \"%s\"\n",
+                    log->name, log->name);
+    close(log->fd);
+    log->fd = fd;
+    log->dev = st.st_dev;
+    log->ino = st.st_ino;
+    log->stale = false;
+}
 
 // Appends the len bytes at line to the log whole, or not at all. Returns
 // 0 when written, else the error number (the bytes written before the
@@ -44,15 +133,21 @@ int logfile_write_whole(const logfile *log, const char *line, size_t len)
 
 int logfile_open(logfile *log, const char *name)
 {
+    logfile_catch_hangup();
     log->name = name;
     log->missed = 0;
-    log->fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (log->fd < 0) {
+    log->hangups = logfileHangups.load(std::memory_order_relaxed);
+    log->stale = false;
+    struct stat st;
+    const int err = logfile_open_name(name, &log->fd, &st);
+    if (err != 0) {
         std::printf("Cannot open log file \"%s\": %s; reporting on the console only\n", name,
-                    std::strerror(errno));
+                    std::strerror(err));
         std::fflush(stdout);
         return -1;
     }
+    log->dev = st.st_dev;
+    log->ino = st.st_ino;
     return 0;
 }
 
@@ -60,6 +155,7 @@ void logfile_line(logfile *log, const char *text)
 {
     if (log->fd < 0)
         return;
+    logfile_follow_name(log);
     static std::string line;  // kept, so that its storage is reused
     char note[160] = "";
     line.clear();

@@ -1,20 +1,53 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Channel plans: the channel-to-frequency rule and the profile keys that
-// set it.
+// set it, read from the profile's text as last read, so that a profile
+// made unreadable mid-run leaves the plans it gave.
 #include "netplan.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "profile.h"
+
+namespace {
+
+std::string netplanFile;  // the profile last read, and its text
+std::string netplanText;
+int netplanError = 0;     // the read error last said on the console; 0: none
+
+}  // namespace
 
 double netplan_freq(const netplan *p, unsigned chan)
 {
     return p->base + ((static_cast<double>(chan) + p->offset) - 2.0) * p->step;
 }
 
-void netplan_load(netplan *p, const char *section, const char *file)
+int netplan_load(netplan *p, const char *section, const char *file)
 {
-    p->base = GetPrivateProfileIntA(section, "BASE", 2290000, file) / 10000.0;
-    p->offset = GetPrivateProfileIntA(section, "OFFSET", 2, file);
-    p->step = GetPrivateProfileIntA(section, "STEP", 125, file) / 10000.0;
-    p->control = GetPrivateProfileIntA(section, "CC", 2290000, file) / 10000.0;
-    GetPrivateProfileStringA(section, "NAME", "Unknown network", p->name, sizeof p->name, file);
+    std::string text;
+    const int readErr = profile_load(file, &text);
+    const bool missing = readErr == ENOENT || readErr == ENOTDIR;  // no error: the defaults
+    const int err = missing ? 0 : readErr;
+    const bool kept = err != 0 && netplanFile == file && !netplanText.empty();
+    if (err != 0 && err != netplanError)
+        std::printf("Profile \"%s\" cannot be read: %s; %s\n", file,
+                    err == EINVAL ? "not a regular file" : std::strerror(err),
+                    kept ? "using the plans it held when last read" : "using the default plan");
+    if (err == 0 && !missing && netplanError != 0)
+        std::printf("Profile \"%s\" read again\n", file);
+    netplanError = err;
+    if (err == 0) {
+        netplanFile = file;
+        netplanText.swap(text);
+    }
+    const std::string &t = err == 0 || kept ? netplanText : text;
+    p->base = profile_get_int(t.data(), t.size(), section, "BASE", 2290000) / 10000.0;
+    p->offset = profile_get_int(t.data(), t.size(), section, "OFFSET", 2);
+    p->step = profile_get_int(t.data(), t.size(), section, "STEP", 125) / 10000.0;
+    p->control = profile_get_int(t.data(), t.size(), section, "CC", 2290000) / 10000.0;
+    profile_get_string(t.data(), t.size(), section, "NAME", "Unknown network", p->name,
+                       sizeof p->name);
+    return err;
 }

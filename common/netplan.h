@@ -19,6 +19,12 @@ double netplan_freq(const netplan *p, unsigned chan);
 // Loads the plan of the network whose profile section is section from the
 // profile file (a missing file, section or key gives the key's default):
 // BASE (default 2290000), STEP (125) and CC (2290000) in units of 100 Hz,
-// OFFSET (2) in channels, NAME ("Unknown network"). Every key is read, so
-// the plan is always the one section's, completed by the defaults.
-void netplan_load(netplan *p, const char *section, const char *file);
+// OFFSET (2) in channels, NAME ("Unknown network"). The file is read once
+// a call and every key is taken from that text, so the plan is always the
+// one section's, completed by the defaults. A file that exists but cannot
+// be read (no permission, a directory) is not taken for a missing one:
+// the plan comes from the file's text as the last call that read it got
+// it (the defaults when none did), and the console names the file and
+// the reason once, until the file is read again (said too). Returns 0
+// when the file was read or is missing, else the error number.
+int netplan_load(netplan *p, const char *section, const char *file);

@@ -43,6 +43,11 @@ int corr_setup(const fsk_params *params, int32_t sampleRate);
 // Blocks of any length give the same decisions as one long block.
 void corr_block(const uint8_t *data, int n);
 
+// Test seams: the four functions below are called only by the tests (and
+// corr_sample by the benchmarks), never by the programs; they show the
+// demodulator's inner steps and state, so that the tests can hold them
+// against the plain sample-by-sample model.
+
 // The per-sample decisions of four consecutive samples as the block loop
 // makes them, from their running sums: s[j] holds sample j's (zero sine,
 // zero cosine, one sine, one cosine), finite, sample 0 the earliest. Bit
@@ -52,10 +57,10 @@ void corr_block(const uint8_t *data, int n);
 // double. Most samples are decided without taking a root.
 unsigned corr_decide4(const double s[4][4]);
 
-// One sample through the correlators, as corr_block(&b, 1).
+// Test seam: one sample through the correlators, as corr_block(&b, 1).
 void corr_sample(uint8_t b);
 
-// After corr_block: the per-sample decision history (bit 0 the last
-// sample's) and the number of set decisions among the last N.
+// Test seams: after corr_block, the per-sample decision history (bit 0
+// the last sample's) and the number of set decisions among the last N.
 uint16_t corr_history();
 uint8_t corr_ones();

@@ -167,42 +167,6 @@ bool profile_cwd(std::string *path)
     return true;
 }
 
-// The whole content of the regular file fileName into *text; *text is left
-// empty when the file is missing, unreadable or not a regular file. The
-// file is opened without blocking so that a pipe cannot hang the reader.
-void profile_read(const char *fileName, std::string *text)
-{
-    text->clear();
-    if (fileName == nullptr)
-        return;
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
-    const size_t chunk = 1 << 16;
-    size_t used = 0;
-    text->reserve(static_cast<size_t>(st.st_size) + 1);
-    for (;;) {
-        text->resize(used + chunk);
-        const ssize_t n = read(fd, text->data() + used, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            used = 0;
-            break;
-        }
-        if (n == 0)
-            break;
-        used += static_cast<size_t>(n);
-    }
-    text->resize(used);
-    close(fd);
-}
-
 }  // namespace
 
 std::string profile_path(const char *fileName)
@@ -242,11 +206,49 @@ uint32_t profile_get_string(const char *data, size_t size, const char *section, 
     return profile_copy(v, len, out, size_out);
 }
 
+int profile_load(const char *fileName, std::string *text)
+{
+    text->clear();
+    if (fileName == nullptr)
+        return ENOENT;
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int err = fstat(fd, &st) != 0 ? errno : 0;
+    if (err == 0 && !S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err != 0) {
+        close(fd);
+        return err;
+    }
+    const size_t chunk = 1 << 16;
+    size_t used = 0;
+    text->reserve(static_cast<size_t>(st.st_size) + 1);
+    for (;;) {
+        text->resize(used + chunk);
+        const ssize_t n = read(fd, text->data() + used, chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            used = 0;
+            break;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    text->resize(used);
+    close(fd);
+    return err;
+}
+
 uint32_t GetPrivateProfileIntA(const char *section, const char *key, int32_t def,
                                const char *fileName)
 {
     std::string text;
-    profile_read(fileName, &text);
+    profile_load(fileName, &text);
     return profile_get_int(text.data(), text.size(), section, key, def);
 }
 
@@ -254,6 +256,6 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
                                   char *out, uint32_t size, const char *fileName)
 {
     std::string text;
-    profile_read(fileName, &text);
+    profile_load(fileName, &text);
     return profile_get_string(text.data(), text.size(), section, key, def, out, size);
 }

@@ -59,6 +59,15 @@ uint32_t GetPrivateProfileStringA(const char *section, const char *key, const ch
 // system still resolves against the current directory.
 std::string profile_path(const char *fileName);
 
+// Reads the whole profile file fileName (a path, opened as given, without
+// blocking, so that a pipe cannot hang the reader) into *text. Returns 0
+// when read; else the error number, with *text empty: ENOENT (or ENOTDIR)
+// when the file is missing, EISDIR for a directory, EINVAL for another
+// file that is not a regular one (a pipe, a device), or the error of the
+// open or the read (EACCES for a file the user may not read). A null
+// fileName gives ENOENT.
+int profile_load(const char *fileName, std::string *text);
+
 // The integer value of key in section of a profile held in memory: the
 // size bytes at data (any bytes, NUL included; data may be null when size
 // is 0). The value is read like this: leading blanks skipped, an optional

@@ -3,24 +3,34 @@
 # Runs the commands README.md and the manual pages show for the first
 # hour (the probe, the WAV pipeline, the profile check, the idle filter,
 # the demo), each as written there (the script first finds it, character for character), with
-# the programs of BIN_DIR first on the PATH, each in a fresh directory,
+# the PATH that README's own line sets for running the programs from the
+# build (BIN_DIR standing for build/bin), each in a fresh directory,
 # and checks what it does. Where a command needs a receiver, rtl_fm is a
 # shell function that sends the generator's demo as rtl_fm would (16-bit
 # little-endian at 22050 samples/s); a live capture command gets a
 # generated stream on standard input; --realtime is left out of the quick
 # start, whose demo would take three minutes. Building, installing and
-# the service commands are run by .ci/run and .ci/package.
+# the service commands are run by .ci/run and .ci/package; README's test
+# command is checked to be .ci/run's, with warnings as errors.
 #
 #   tests/docs/readme_commands.sh SOURCE_DIR BIN_DIR
 set -eu
 src=$(cd "$1" && pwd)
 bin=$(cd "$2" && pwd)
-PATH=$bin:$PATH
-export PATH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The programs by name: README's line for running them from the build,
+# run at the top of a tree whose build/bin is BIN_DIR.
+c='export PATH="$PWD/build/bin:$PATH"'
+grep -qF -- "$c" "$src/README.md" || fail "not written so: $c"
+mkdir -p "$work/tree/build"
+ln -s "$bin" "$work/tree/build/bin"
+cd "$work/tree"
+eval "$c"
+command -v pelmora > /dev/null || fail "$c: pelmora is not found by name"
 
 # The manual pages as text: roff's \- is a minus, \e a backslash.
 for page in mpt1327probe pelmora pelmino; do
@@ -41,6 +51,13 @@ rtl_fm() { mpt1327gen --rate 22050 --bits 16 demo; }
 
 # The tracker's log holds a network block.
 network_heard() { grep -q "New Trunking Network" log.txt || fail "$c: no network heard"; }
+
+# README's test command, and .ci/run's the same with warnings as errors
+# and CI's job count.
+t='cmake -S . -B build -DBUILD_TESTING=ON && cmake --build build -j && ctest --test-dir build --output-on-failure --no-tests=error'
+grep -qxF -- "$t" "$src/README.md" || fail "README's test command is not written so: $t"
+ci=$(printf '%s\n' "$t" | sed 's/-DBUILD_TESTING=ON/& -DPELMORA_WERROR=ON/; s/--build build -j /--build build -j"$jobs" /; s/$/ -j"$jobs"/')
+grep -qxF -- "$ci" "$src/.ci/run" || fail ".ci/run does not run README's test command: $ci"
 
 mpt1327gen demo > "$work/demo.u8"
 mpt1327gen --wav "$work/demo.wav" demo

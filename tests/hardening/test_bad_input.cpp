@@ -222,11 +222,14 @@ const std::string MONITOR_GTC = "BUDBIL GTC Channel 0x11 Freq: 162.198500 Mhz ";
 const std::string BAD_WAV = "Sound input failed: WAV on standard input: ";
 const std::string LOG_OPEN = "Cannot open log file \"log.txt\": ";
 const std::string LOG_STOP = "Log file \"log.txt\" cannot be written: ";
+const std::string LOG_GONE = "Log file \"log.txt\" was deleted or renamed";
+const std::string PROFILE_UNREAD = "/pelmora.ini\" cannot be read: ";
 const std::string CONSOLE_ONLY = "; reporting on the console only";
 const std::string LOG_RETRY = "; reporting on the console, trying the log again at every report";
 
 const bad_input_case CASES[] = {
-    // Profiles: a bad file gives what it can and the defaults for the rest, silently.
+    // Profiles: a bad file gives what it can and the defaults for the rest, silently; one
+    // that cannot be read is named once.
     {"ProfileMalformedLines", TRACKER, p_malformed, in_signal, RUN_INPUT, 0, false, false, 0,
      {"  SYS 0x0509  | =x |", GTC_DEFAULT, ACK}, "", LOG_SAME, ""},
     {"ProfileBareBracketEndsSection", TRACKER, p_bare_bracket, in_signal, RUN_INPUT, 0, false, false, 0,
@@ -241,9 +244,11 @@ const bad_input_case CASES[] = {
      {"  SYS 0x0509  | Unknown network |  Control Ch.: 0.0000 MHz", "Ch: 17 Freq:429496.7295 Mhz"},
      "", LOG_SAME, ""},
     {"ProfileIsDirectory", TRACKER, p_directory, in_signal, RUN_INPUT, 0, false, false, 0,
-     {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_SAME, ""},
+     {SYS_DEFAULT, GTC_DEFAULT}, PROFILE_UNREAD + "Is a directory; using the default plan",
+     LOG_SAME, ""},
     {"ProfileUnreadable", TRACKER, p_unreadable, in_signal, RUN_INPUT, 0, true, false, 0,
-     {SYS_DEFAULT, GTC_DEFAULT}, "", LOG_SAME, ""},
+     {SYS_DEFAULT, GTC_DEFAULT}, PROFILE_UNREAD + "Permission denied; using the default plan",
+     LOG_SAME, ""},
     {"ProfileBinaryGarbage", TRACKER, p_garbage, in_signal, RUN_INPUT, 0, false, false, 0,
      {"  SYS 0x0509  | After garbage |", GTC_DEFAULT}, "", LOG_SAME, ""},
     {"MonitorProfileHugeAndNegativeNumbers", MONITOR, m_numbers, in_signal, RUN_INPUT, 0, false, false, 0,
@@ -257,8 +262,8 @@ const bad_input_case CASES[] = {
     {"DirectoryPathOver4096", TRACKER, p_deep, in_signal, RUN_DEEP, 0, false, false, 0,
      {"  SYS 0x0509  | Deep |", GTC_DEFAULT}, "", LOG_SAME, ""},
     {"DirectoryRemovedWhileRunning", TRACKER, p_two_networks, nullptr, RUN_REMOVE_DIR, 0, false, false, 0,
-     {"  SYS 0x0509  | Before removal |", "  SYS 0x0781  | Unknown network |", "Ch: 23"}, "",
-     LOG_SAME, ""},
+     {"  SYS 0x0509  | Before removal |", "  SYS 0x0781  | Unknown network |", "Ch: 23"},
+     LOG_GONE + " and cannot be opened again: No such file or directory", LOG_SAME, ""},
 
     // The log: said once, with the name and the reason; the reports go on.
     {"LogDirectoryReadOnly", TRACKER, l_read_only, in_signal, RUN_INPUT, 0, true, false, 0,
@@ -326,7 +331,9 @@ std::string deep_sub()
 
 bool is_console_only(const std::string &line)
 {
-    return line.rfind(LOG_OPEN, 0) == 0 || line.rfind(LOG_STOP, 0) == 0;
+    return line.rfind(LOG_OPEN, 0) == 0 || line.rfind(LOG_STOP, 0) == 0 ||
+           line.rfind(LOG_GONE, 0) == 0 ||
+           (line.rfind("Profile \"", 0) == 0 && line.find(PROFILE_UNREAD) != std::string::npos);
 }
 
 // The complete console lines that the log should hold.

@@ -3,7 +3,11 @@
 // every newly heard network.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 
 #include "child.h"
 #include "mpt1327.h"
@@ -98,6 +102,70 @@ TEST(Network, AnnouncesEachChangeOfCode)
         });
         EXPECT_EQ(mask_times(r.out), c.log);
         EXPECT_EQ(mask_times(dir.log()), c.log);
+    }
+}
+
+// A profile that cannot be read at a network change (made so by the
+// tracker's user while it runs): named once on the console, and every
+// network keeps the plan the file gave when it was last read, so calls
+// are logged at the right frequencies; a network the file had no section
+// for takes the defaults.
+void spoil_by_directory()
+{
+    unlink("pelmora.ini");
+    mkdir("pelmora.ini", 0755);
+}
+void spoil_by_mode() { chmod("pelmora.ini", 0); }
+
+TEST(Network, ProfileMadeUnreadableKeepsThePlansLastRead)
+{
+    const struct {
+        const char *what;
+        void (*spoil)();
+        bool asNobody;  // root reads a file of mode 000
+        const char *reason;
+    } cases[] = {
+        {"a directory at its name", spoil_by_directory, false, "Is a directory"},
+        {"mode 000, the tracker run as nobody", spoil_by_mode, true, "Permission denied"},
+    };
+    const char ini[] = "[0x0001]\nNAME=One\nCC=1000000\nSTEP=250\n"
+                       "[0x0002]\nNAME=Two\nCC=2000000\nOFFSET=12\n";
+    for (const auto &c : cases) {
+        if (c.asNobody && geteuid() == 0 && child_nobody_uid() < 0) {
+            ADD_FAILURE() << c.what << ": no user nobody to run as";
+            continue;
+        }
+        temp_dir dir;
+        chmod(dir.path.c_str(), 0777);
+        child_spec s;
+        s.dir = dir.path;
+        s.asNobody = c.asNobody;
+        s.body = [&] {
+            std::ofstream("pelmora.ini") << ini;  // the tracker's user's own file
+            mpt1327_setup();
+            on_system_codeword(1);
+            print_freqs({40});
+            c.spoil();
+            for (uint16_t code : {2, 1, 3}) {
+                on_system_codeword(code);
+                print_freqs({40});
+            }
+            return 0;
+        };
+        const child_result r = child_run(&s);
+        const std::string message = "Profile \"" + dir.path + "/pelmora.ini\" cannot be read: " +
+                                    c.reason + "; using the plans it held when last read\n";
+        EXPECT_EQ(mask_times(r.out),
+                  BANNER + block("0x0001", "One", "100.0000") + "[40:230.0000]" + message +
+                      block("0x0002", "Two", "200.0000") + "[40:229.6250]" +
+                      block("0x0001", "One", "100.0000") + "[40:230.0000]" +
+                      block("0x0003", "Unknown network", "229.0000") + "[40:229.5000]")
+            << c.what;
+        EXPECT_EQ(mask_times(dir.log()),
+                  BANNER + block("0x0001", "One", "100.0000") + block("0x0002", "Two", "200.0000") +
+                      block("0x0001", "One", "100.0000") +
+                      block("0x0003", "Unknown network", "229.0000"))
+            << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 // real files in a temporary directory, and the current directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -275,6 +276,33 @@ TEST_F(ProfileFiles, MissingDirectoryOrPipeGivesDefaults)
     {
         SCOPED_TRACE("missing directory on the way");
         expect_defaults(dir + "/none/pelmora.ini");
+    }
+}
+
+// profile_load tells a missing file (no error for the profile rules) from
+// one that exists but cannot be read, and reads a file whole.
+TEST_F(ProfileFiles, LoadTellsMissingFromUnreadable)
+{
+    write_file(dir + "/good.ini", kGoodProfile);
+    ASSERT_EQ(mkdir((dir + "/dir.ini").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.ini").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        int err;
+        std::string text;
+    } cases[] = {
+        {dir + "/good.ini", 0, kGoodProfile},
+        {dir + "/missing.ini", ENOENT, ""},
+        {dir + "/none/pelmora.ini", ENOENT, ""},
+        {dir + "/good.ini/pelmora.ini", ENOTDIR, ""},
+        {dir + "/dir.ini", EISDIR, ""},
+        {dir + "/fifo.ini", EINVAL, ""},
+        {"/dev/zero", EINVAL, ""},
+    };
+    for (const auto &c : cases) {
+        std::string text = "left over";
+        EXPECT_EQ(profile_load(c.path.c_str(), &text), c.err) << c.path;
+        EXPECT_EQ(text, c.text) << c.path;
     }
 }
 

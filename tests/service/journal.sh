@@ -20,7 +20,7 @@ journald=/lib/systemd/systemd-journald
 if [ -z "${PELMORA_JOURNAL_NS:-}" ]; then
   if [ "$(id -u)" -ne 0 ] || [ ! -x "$journald" ] || ! command -v unshare >/dev/null ||
      ! command -v systemd-cat >/dev/null || ! unshare -m true 2>/dev/null; then
-    echo "needs root, a mount namespace (unshare -m), systemd-cat and $journald"; exit 77
+    echo "skipped: needs root, a mount namespace (unshare -m), systemd-cat and $journald"; exit 77
   fi
   PELMORA_JOURNAL_NS=1 exec unshare -m "$0" "$@"
 fi

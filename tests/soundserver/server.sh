@@ -37,10 +37,10 @@ server_start() {
   case $server_kind in
     pulseaudio)
       for p in pulseaudio pactl paplay; do
-        command -v $p >/dev/null || { echo "$p is not installed"; exit 77; }
+        command -v $p >/dev/null || { echo "skipped: $p is not installed"; exit 77; }
       done
       ls /usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so >/dev/null 2>&1 ||
-        { echo "the ALSA pulse plugin (libasound2-plugins) is not installed"; exit 77; }
+        { echo "skipped: the ALSA pulse plugin (libasound2-plugins) is not installed"; exit 77; }
       cat >"$dir/server.pa" <<'PA'
 load-module module-native-protocol-unix
 load-module module-null-sink sink_name=pelmora_sink rate=48000 channels=1
@@ -55,10 +55,10 @@ PA
       ;;
     pipewire)
       for p in pipewire wireplumber pw-cli pw-play dbus-daemon; do
-        command -v $p >/dev/null || { echo "$p is not installed"; exit 77; }
+        command -v $p >/dev/null || { echo "skipped: $p is not installed"; exit 77; }
       done
       ls /usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so >/dev/null 2>&1 ||
-        { echo "the ALSA pipewire plugin (pipewire-alsa) is not installed"; exit 77; }
+        { echo "skipped: the ALSA pipewire plugin (pipewire-alsa) is not installed"; exit 77; }
       export XDG_CONFIG_HOME=$HOME/.config
       export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
       mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"

@@ -14,7 +14,7 @@
 #   and up to the buffer: 26 to 34 slots, 2.8 to 3.6 s of sound.
 #   starved.sh pulseaudio|pipewire BIN_DIR [E2E_DIR, not used]
 set -euo pipefail
-command -v stress-ng >/dev/null || { echo "stress-ng is not installed"; exit 77; }
+command -v stress-ng >/dev/null || { echo "skipped: stress-ng is not installed"; exit 77; }
 . "$(dirname "$0")/server.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-starved-XXXXXX")
 tracker=

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Channel plans from a profile that comes, goes and cannot be read: a
+// missing file is no error and gives the defaults; one that exists but
+// cannot be read is named once, with the reason, and the plans come from
+// its text as last read; reading it again is said too.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "netplan.h"
+#include "text.h"
+
+namespace {
+
+const char FIRST[] = "[net]\nNAME=First\nCC=1000000\n";
+const char SECOND[] = "[net]\nNAME=Second\n";
+
+// What is done to the profile "p.ini" before a load.
+void write_first() { std::ofstream("p.ini") << FIRST; }
+void write_second() { std::ofstream("p.ini") << SECOND; }
+void remove_file() { unlink("p.ini"); }
+void make_directory() { unlink("p.ini"); mkdir("p.ini", 0755); }
+void remove_directory() { rmdir("p.ini"); }
+void make_fifo() { unlink("p.ini"); mkfifo("p.ini", 0644); }
+void leave() {}
+
+// A load of section "net" after act: what the console says first, then
+// the name, control channel and result the load gives.
+struct load {
+    void (*act)();
+    std::string said;
+    const char *shown;  // "NAME CC RESULT", RESULT 0 or error
+};
+
+const std::string IS_DIR = "Profile \"p.ini\" cannot be read: Is a directory; ";
+const std::string KEPT = "using the plans it held when last read\n";
+const std::string DEFAULTS = "using the default plan\n";
+const std::string AGAIN = "Profile \"p.ini\" read again\n";
+
+TEST(Netplan, UnreadableProfileKeepsWhatWasLastRead)
+{
+    const struct {
+        const char *what;
+        std::vector<load> loads;
+    } cases[] = {
+        {"a directory after a read, removed, then a file again",
+         {{write_first, "", "First 100.0000 0"},
+          {make_directory, IS_DIR + KEPT, "First 100.0000 error"},
+          {leave, "", "First 100.0000 error"},
+          {remove_directory, "", "Unknown network 229.0000 0"},
+          {write_second, "", "Second 229.0000 0"}}},
+        {"a file again straight after: said",
+         {{write_first, "", "First 100.0000 0"},
+          {make_directory, IS_DIR + KEPT, "First 100.0000 error"},
+          {[] { rmdir("p.ini"); write_second(); }, AGAIN, "Second 229.0000 0"}}},
+        {"never read: the defaults; a pipe is not a regular file; each reason said",
+         {{make_fifo, "Profile \"p.ini\" cannot be read: not a regular file; " + DEFAULTS,
+           "Unknown network 229.0000 error"},
+          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 error"},
+          {[] { rmdir("p.ini"); write_first(); }, AGAIN, "First 100.0000 0"}}},
+        {"missing, before and after a read: no error, the defaults",
+         {{leave, "", "Unknown network 229.0000 0"},
+          {write_first, "", "First 100.0000 0"},
+          {remove_file, "", "Unknown network 229.0000 0"},
+          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 error"}}},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        const child_result r = child_run_in(dir.path, [&] {
+            for (const load &l : c.loads) {
+                l.act();
+                netplan p;
+                const int err = netplan_load(&p, "net", "p.ini");
+                std::printf("= %s %.4f %s\n", p.name, p.control, err == 0 ? "0" : "error");
+            }
+            return 0;
+        });
+        std::string expected;
+        for (const load &l : c.loads)
+            expected += l.said + "= " + l.shown + "\n";
+        EXPECT_EQ(r.out, expected) << c.what;
+    }
+}
+
+}  // namespace
