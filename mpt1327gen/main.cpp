@@ -252,35 +252,81 @@ int parse_options(int argc, char **argv, options *o)
     return 0;
 }
 
-// Reads the scenario text named on the command line into text.
-int load_scenario(const char *name, std::string *text)
+// Opens the scenario named on the command line so that it can be read
+// twice: checked to its end before anything is sent, then sent. A stream
+// that cannot be rewound (a pipe) is copied to a temporary file as it is
+// read. Returns the stream, or null after a message.
+FILE *open_scenario(const char *name)
 {
     if (std::strcmp(name, "demo") == 0) {
-        *text = scenario_demo();
-        return 0;
+        const char *demo = scenario_demo();
+        FILE *f = fmemopen(const_cast<char *>(demo), std::strlen(demo), "r");
+        if (!f)
+            std::fprintf(stderr, "mpt1327gen: cannot read the demo: %s\n", std::strerror(errno));
+        return f;
     }
     FILE *f = std::strcmp(name, "-") == 0 ? stdin : std::fopen(name, "rb");
     if (!f) {
         std::fprintf(stderr, "mpt1327gen: cannot open %s: %s\n", name, std::strerror(errno));
-        return -1;
+        return nullptr;
+    }
+    if (std::fseek(f, 0, SEEK_CUR) == 0)
+        return f;
+    FILE *copy = std::tmpfile();
+    if (!copy) {
+        std::fprintf(stderr, "mpt1327gen: cannot create a temporary file for %s: %s\n", name,
+                     std::strerror(errno));
+        return nullptr;
     }
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    const bool bad = std::ferror(f);
+        if (std::fwrite(buf, 1, n, copy) != n) {
+            std::fprintf(stderr, "mpt1327gen: cannot keep %s in a temporary file: %s\n", name,
+                         std::strerror(errno));
+            std::fclose(copy);
+            return nullptr;
+        }
+    if (std::ferror(f)) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s: %s\n", name, std::strerror(errno));
+        std::fclose(copy);
+        return nullptr;
+    }
     if (f != stdin)
         std::fclose(f);
-    if (bad) {
-        std::fprintf(stderr, "mpt1327gen: cannot read %s\n", name);
-        return -1;
+    if (std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot keep %s in a temporary file: %s\n", name,
+                     std::strerror(errno));
+        std::fclose(copy);
+        return nullptr;
     }
-    return 0;
+    return copy;
 }
 
-void list_codewords(const std::vector<scenario_event> &events)
+// Prints the line and reason of a bad scenario line.
+void report_bad_line(const char *name, const scenario_error *err)
 {
-    for (const scenario_event &ev : events) {
+    std::fprintf(stderr, "mpt1327gen: %s: line %d: %s\n",
+                 std::strcmp(name, "-") == 0 ? "standard input" : name, err->line, err->text);
+}
+
+// Reads the scenario to its end. Returns 0, or 1 for a bad line (err filled).
+int check_scenario(scenario_reader *r, scenario_error *err)
+{
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
+    }
+    return got < 0 ? 1 : 0;
+}
+
+// Prints each codeword of the scenario. Returns 0, 1 for a bad line (err
+// filled), -1 for a write failure.
+int list_codewords(scenario_reader *r, scenario_error *err)
+{
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
         if (ev.kind != SCENARIO_SLOT)
             continue;
         std::printf("%016llx sys%s\n", static_cast<unsigned long long>(ev.sys),
@@ -288,6 +334,7 @@ void list_codewords(const std::vector<scenario_event> &events)
         std::printf("%016llx %s%s\n", static_cast<unsigned long long>(ev.addr), ev.name,
                     ev.addrBad ? " corrupt" : "");
     }
+    return got < 0 ? 1 : 0;
 }
 
 // Longest piece of silence generated at once, seconds.
@@ -333,13 +380,16 @@ int put_silence(transmit_state *tx, double seconds, sink *s, std::vector<double>
     return 0;
 }
 
-// Sends every event and the tail into s. Returns 0 or -1 on a write failure.
-int run(const options *o, const std::vector<scenario_event> &events, sink *s)
+// Sends every event of the scenario and the tail into s. Returns 0, 1 for
+// a bad line (err filled) or -1 on a write failure.
+int run(const options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
     transmit_state tx;
     transmit_init(&tx, &o->mod, o->preamble);
     std::vector<double> buf;
-    for (const scenario_event &ev : events) {
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
         if (ev.kind == SCENARIO_SILENCE) {
             if (put_silence(&tx, ev.seconds, s, &buf) != 0)
                 return -1;
@@ -350,41 +400,70 @@ int run(const options *o, const std::vector<scenario_event> &events, sink *s)
         if (put(s, buf, n) != 0)
             return -1;
     }
+    if (got < 0)
+        return 1;
     return put_silence(&tx, o->tail, s, &buf);
 }
 
-int write_audio(const options *o, const std::vector<scenario_event> &events)
+// Reads the scenario in f to its end, checking every line (and counting the
+// samples it gives, for a WAV header), then from its start again sends it.
+int send_scenario(const options *o, FILE *in)
 {
+    const off_t start = ftello(in);
+    scenario_reader r;
+    scenario_error err;
+    sink s = {nullptr, o->bits, false, o->mod.rate, 0, std::chrono::steady_clock::now()};
+    scenario_open(&r, in);
+    if (o->wav ? run(o, &r, &s, &err) : check_scenario(&r, &err)) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    const uint64_t total = s.written;
+    if (fseeko(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
+                     std::strerror(errno));
+        return 1;
+    }
+    scenario_open(&r, in);
+    if (o->list) {
+        const int lr = list_codewords(&r, &err);
+        if (lr > 0)
+            report_bad_line(o->scenario, &err);
+        return lr == 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
     FILE *f = stdout;
     if (o->wav && std::strcmp(o->wav, "-") != 0) {
         f = std::fopen(o->wav, "wb");
         if (!f) {
             std::fprintf(stderr, "mpt1327gen: cannot create %s: %s\n", o->wav,
                          std::strerror(errno));
-            return -1;
+            return 1;
         }
     }
-    sink s = {nullptr, o->bits, false, o->mod.rate, 0, std::chrono::steady_clock::now()};
+    int rr = 0;
     if (o->wav) {
-        run(o, events, &s);  // counts only: cannot fail
         uint8_t h[WAVOUT_HEADER_BYTES];
-        if (wavout_header(o->mod.rate, o->bits, s.written, h) != 0) {
+        if (wavout_header(o->mod.rate, o->bits, total, h) != 0) {
             std::fprintf(stderr, "mpt1327gen: too long for a WAV file\n");
-            return -1;
+            return 1;
         }
         if (std::fwrite(h, 1, sizeof h, f) != sizeof h)
-            return -1;
+            rr = -1;
     }
-    const uint64_t total = s.written;
     s = {f, o->bits, o->realtime, o->mod.rate, 0, std::chrono::steady_clock::now()};
-    int r = run(o, events, &s);
-    if (r == 0 && o->wav)
-        r = wavout_finish(f, o->bits, total);
+    if (rr == 0)
+        rr = run(o, &r, &s, &err);
+    if (rr > 0) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    if (rr == 0 && o->wav)
+        rr = wavout_finish(f, o->bits, total);
     if (std::fflush(f) != 0 || (f != stdout && std::fclose(f) != 0))
-        r = -1;
-    if (r != 0)
+        rr = -1;
+    if (rr != 0)
         std::fprintf(stderr, "mpt1327gen: write failed\n");
-    return r;
+    return rr == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -415,20 +494,8 @@ int main(int argc, char **argv)
                    stderr);
         return 2;
     }
-    std::string text;
-    if (load_scenario(o.scenario, &text) != 0)
+    FILE *in = open_scenario(o.scenario);
+    if (!in)
         return 1;
-    std::vector<scenario_event> events;
-    scenario_error err;
-    if (scenario_parse(text.c_str(), &events, &err) != 0) {
-        std::fprintf(stderr, "mpt1327gen: %s: line %d: %s\n",
-                     std::strcmp(o.scenario, "-") == 0 ? "standard input" : o.scenario,
-                     err.line, err.text);
-        return 1;
-    }
-    if (o.list) {
-        list_codewords(events);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    return write_audio(&o, events) == 0 ? 0 : 1;
+    return send_scenario(&o, in);
 }

@@ -2,10 +2,13 @@
 // The generator's command line, through the real binary: exit status,
 // standard output and messages for good and bad command lines, scenarios
 // on standard input, and the refusal to write audio to a terminal (a
-// pseudo-terminal as standard output).
+// pseudo-terminal as standard output), and the memory a long scenario
+// takes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
     struct cli_case {
         const char *what;
         std::vector<std::string> args;
-        const char *input;  // standard input
+        std::string input;  // standard input
         bool terminal;      // standard output a terminal
         int status;
         std::string out;  // what standard output starts with
@@ -64,6 +67,14 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
          false, 1, "",
          "mpt1327gen: standard input: line 3: func=9 does not fit in 3 bits (0..7)\n", 0},
         {"list from standard input", {"--list", "-"}, SCENARIO, false, 0, LISTED, "", 0},
+        {"NUL byte in the scenario", {"--list", "-"},
+         std::string("sys 0x509\n\0repeat 100 aloha\n", 27), false, 1, "",
+         "mpt1327gen: standard input: line 2: byte 0x00 in column 1: a scenario is text, not "
+         "binary data\n", 0},
+        {"control bytes not echoed", {"--list", "-"}, "sys 1\n\xc2\x9b" "2J\n", false, 1, "",
+         "mpt1327gen: standard input: line 2: unknown message '\\xc2\\x9b2J'\n", 0},
+        {"line too long", {"-"}, "sys 1\naloha\naloha" + std::string(5000, ' ') + "\n", false, 1,
+         "", "mpt1327gen: standard input: line 3: line longer than 4096 bytes\n", 0},
         // 64 bits of preamble and a slot of 128 at 9 samples a bit, then 0.2 s.
         {"raw audio from standard input", {"-"}, SCENARIO, false, 0, "", "", 192 * 9 + 2160},
         {"WAV on standard output", {"--wav=-", "--bits", "16", "-"}, SCENARIO, false, 0, "RIFF",
@@ -98,6 +109,44 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
             EXPECT_EQ(r.out.size(), c.outBytes ? c.outBytes : c.out.size());
         }
         EXPECT_EQ(c.err.empty() ? r.err : r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
+// The scenario is sent as it is read: however many slots its repeats give,
+// the generator's memory stays that of one line. 10 million repetitions
+// held at once would take some 500 MB; the limit leaves room for the
+// sanitizers' own memory. The peak is that of the generator alone: the
+// children of a child that runs it and reads its resource use.
+TEST(GeneratorMemory, StaysFlatInTheScenariosLength)
+{
+    temp_dir dir;
+    std::string text = "sys 0x0509\n";
+    for (int i = 0; i < 100; i++)
+        text += "repeat 100000 silence 0\n";
+    dir.write("long.scn", text + "aloha\n");
+    const std::vector<std::string> outputs[] = {{"--list"}, {"--wav", "out.wav"}, {}};
+    for (const auto &args : outputs) {
+        SCOPED_TRACE(args.empty() ? "raw" : args[0]);
+        const child_result r = child_run_in(dir.path, [&] {
+            child_spec s;
+            s.argv = {GENERATOR_BIN};
+            s.argv.insert(s.argv.end(), args.begin(), args.end());
+            s.argv.push_back("long.scn");
+            s.outFile = dir.path + "/out";
+            const child_result g = child_run(&s);
+            rusage u = {};
+            getrusage(RUSAGE_CHILDREN, &u);
+            std::printf("%d %ld", g.status, u.ru_maxrss / 1024);
+            return 0;
+        });
+        int status = -1;
+        long mib = -1;
+        ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %ld", &status, &mib), 2) << r.out;
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(mib, 100) << "peak resident MiB";
+        if (args.empty()) {
+            EXPECT_EQ(slurp(dir.path + "/out"), generate("sys 0x0509\naloha\n"));
+        }
     }
 }
 
