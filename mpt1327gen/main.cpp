@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "gen_options.h"
 #include "modulator.h"
 #include "scenario.h"
 #include "transmit.h"
@@ -46,7 +47,7 @@ Output:
                   so that a receiver reading blocks of 0.1 s gets the last bit
   --show-demo     print the built-in demo scenario and exit
   -h, --help      print this help and exit
-  --version       print the version and exit
+  -V, --version   print the version and exit
 
 Impairments (in this order: tone, FM at RF, de-emphasis, noise, DC offset,
 clipping):
@@ -93,164 +94,6 @@ Exit status: 0 done; 1 bad scenario (the message names the line) or an
 input/output failure; 2 bad command line (the usage is printed), or audio
 refused to a terminal.
 )";
-
-struct options {
-    modulator_params mod;
-    int bits;
-    const char *wav;  // null: raw to standard output
-    bool realtime;
-    bool list;
-    bool help;
-    bool version;
-    bool showDemo;
-    int preamble;
-    double tail;
-    const char *scenario;
-};
-
-int read_double(const char *s, double lo, double hi, double *v)
-{
-    char *end;
-    const double x = std::strtod(s, &end);
-    if (end == s || *end || !(x >= lo && x <= hi))
-        return -1;
-    *v = x;
-    return 0;
-}
-
-int read_int(const char *s, long lo, long hi, int *v)
-{
-    char *end;
-    const long x = std::strtol(s, &end, 10);
-    if (end == s || *end || x < lo || x > hi)
-        return -1;
-    *v = static_cast<int>(x);
-    return 0;
-}
-
-// Smallest level and clip limit taken for "more than 0".
-constexpr double TINY = 1e-9;
-
-// One command-line option: its name, the values it allows (as the message
-// about a bad value names them; null for a flag, which takes no value) and
-// the setter that stores its value into the options, 0 or -1 when the value
-// is not allowed. A flag's setter gets a null value.
-struct option_def {
-    const char *name;
-    const char *allowed;
-    int (*set)(options *o, const char *v);
-};
-
-const option_def OPTIONS[] = {
-    {"--rate", "4000 to 384000",
-     [](options *o, const char *v) { return read_int(v, 4000, 384000, &o->mod.rate); }},
-    {"--bits", "8 or 16",
-     [](options *o, const char *v) {
-         return read_int(v, 8, 16, &o->bits) == 0 && (o->bits == 8 || o->bits == 16) ? 0 : -1;
-     }},
-    {"--wav", "a file name, or - for standard output",
-     [](options *o, const char *v) { o->wav = v; return 0; }},
-    {"--realtime", nullptr, [](options *o, const char *) { o->realtime = true; return 0; }},
-    {"--list", nullptr, [](options *o, const char *) { o->list = true; return 0; }},
-    {"--preamble", "0 to 10000",
-     [](options *o, const char *v) { return read_int(v, 0, 10000, &o->preamble); }},
-    {"--tail", "0 to 60",
-     [](options *o, const char *v) { return read_double(v, 0, 60, &o->tail); }},
-    {"--show-demo", nullptr, [](options *o, const char *) { o->showDemo = true; return 0; }},
-    {"--help", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
-    {"-h", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
-    {"--version", nullptr, [](options *o, const char *) { o->version = true; return 0; }},
-    {"--level", "more than 0, up to 4",
-     [](options *o, const char *v) { return read_double(v, TINY, 4, &o->mod.level); }},
-    {"--noise", "-30 to 100, or off",
-     [](options *o, const char *v) {
-         o->mod.noise = std::strcmp(v, "off") != 0;
-         return o->mod.noise ? read_double(v, -30, 100, &o->mod.ebn0Db) : 0;
-     }},
-    {"--seed", "a whole number, 0 or more",
-     [](options *o, const char *v) {
-         char *end;
-         o->mod.seed = std::strtoull(v, &end, 0);
-         return end == v || *end || *v == '-' ? -1 : 0;
-     }},
-    {"--offset", "-500 to 500",
-     [](options *o, const char *v) { return read_double(v, -500, 500, &o->mod.toneOffset); }},
-    {"--clock", "-100000 to 100000",
-     [](options *o, const char *v) { return read_double(v, -1e5, 1e5, &o->mod.clockPpm); }},
-    {"--deemph", "1 to 100000, or off",
-     [](options *o, const char *v) {
-         o->mod.deemphUs = 0;
-         return std::strcmp(v, "off") == 0 ? 0 : read_int(v, 1, 100000, &o->mod.deemphUs);
-     }},
-    {"--dc", "-1 to 1",
-     [](options *o, const char *v) { return read_double(v, -1, 1, &o->mod.dc); }},
-    {"--clip", "more than 0, up to 1",
-     [](options *o, const char *v) { return read_double(v, TINY, 1, &o->mod.clip); }},
-    {"--phase", "-1000000 to 1000000",
-     [](options *o, const char *v) { return read_double(v, -1e6, 1e6, &o->mod.phaseDeg); }},
-    {"--fm", "CNR,HZ: -10 to 100 dB, -5000 to 5000 Hz",
-     [](options *o, const char *v) {
-         const char *comma = std::strchr(v, ',');
-         const std::string cnr(v, comma ? static_cast<size_t>(comma - v) : 0);
-         o->mod.fm = true;
-         return comma && read_double(cnr.c_str(), -10, 100, &o->mod.fmCnrDb) == 0
-                    ? read_double(comma + 1, -5000, 5000, &o->mod.fmMistuneHz)
-                    : -1;
-     }},
-};
-
-// The option named name, or null.
-const option_def *find_option(const std::string &name)
-{
-    for (const option_def &d : OPTIONS)
-        if (name == d.name)
-            return &d;
-    return nullptr;
-}
-
-// Fills o from the command line. Returns 0, or -1 after a message.
-int parse_options(int argc, char **argv, options *o)
-{
-    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr};
-    for (int i = 1; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg.size() < 2 || arg[0] != '-') {
-            if (o->scenario) {
-                std::fprintf(stderr, "mpt1327gen: more than one scenario given\n");
-                return -1;
-            }
-            o->scenario = argv[i];
-            continue;
-        }
-        const size_t eq = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
-        const std::string name = arg.substr(0, eq);
-        const option_def *d = find_option(name);
-        if (!d || (!d->allowed && eq != std::string::npos)) {
-            std::fprintf(stderr, "mpt1327gen: unknown option %s\n", arg.c_str());
-            return -1;
-        }
-        const char *v = nullptr;
-        if (d->allowed && eq != std::string::npos) {
-            v = argv[i] + eq + 1;
-        } else if (d->allowed) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "mpt1327gen: %s needs a value (%s)\n", d->name, d->allowed);
-                return -1;
-            }
-            v = argv[++i];
-        }
-        if (d->set(o, v) != 0) {
-            std::fprintf(stderr, "mpt1327gen: bad value '%s' for %s (%s)\n", v, d->name,
-                         d->allowed);
-            return -1;
-        }
-    }
-    if (!o->scenario && !o->help && !o->version && !o->showDemo) {
-        std::fprintf(stderr, "mpt1327gen: no scenario given\n");
-        return -1;
-    }
-    return 0;
-}
 
 // Opens the scenario named on the command line so that it can be read
 // twice: checked to its end before anything is sent, then sent. A stream
@@ -382,7 +225,7 @@ int put_silence(transmit_state *tx, double seconds, sink *s, std::vector<double>
 
 // Sends every event of the scenario and the tail into s. Returns 0, 1 for
 // a bad line (err filled) or -1 on a write failure.
-int run(const options *o, scenario_reader *r, sink *s, scenario_error *err)
+int run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
     transmit_state tx;
     transmit_init(&tx, &o->mod, o->preamble);
@@ -407,7 +250,7 @@ int run(const options *o, scenario_reader *r, sink *s, scenario_error *err)
 
 // Reads the scenario in f to its end, checking every line (and counting the
 // samples it gives, for a WAV header), then from its start again sends it.
-int send_scenario(const options *o, FILE *in)
+int send_scenario(const gen_options *o, FILE *in)
 {
     const off_t start = ftello(in);
     scenario_reader r;
@@ -470,9 +313,10 @@ int send_scenario(const options *o, FILE *in)
 
 int main(int argc, char **argv)
 {
-    options o;
-    if (parse_options(argc, argv, &o) != 0) {
-        std::fputs(USAGE, stderr);
+    gen_options o;
+    char msg[200];
+    if (gen_options_parse(argc, argv, &o, msg, sizeof msg) != 0) {
+        std::fprintf(stderr, "mpt1327gen: %s\n%s", msg, USAGE);
         return 2;
     }
     if (o.help) {

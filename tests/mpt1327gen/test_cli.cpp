@@ -21,6 +21,7 @@ const char USAGE[] = "usage: mpt1327gen [options] SCENARIO   (mpt1327gen --help 
 const char SCENARIO[] = "sys 0x0509\naloha\n";
 const char LISTED[] = "05098a50aaaac4d7 sys\n800004000000a838 aloha\n";
 constexpr size_t ANY_SIZE = SIZE_MAX;
+const char SEEDS[] = "a whole number, 0 to 18446744073709551615";
 const char REFUSED[] = "mpt1327gen: binary audio is not written to a terminal; redirect";
 
 TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
@@ -48,17 +49,27 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
         {"value missing", {"demo", "--rate"}, "", false, 2, "",
          std::string("mpt1327gen: --rate needs a value (4000 to 384000)\n") + USAGE, 0},
         {"rate below its range", {"--rate", "3999", "demo"}, "", false, 2, "",
-         bad + "'3999' for --rate (4000 to 384000)\n" + USAGE, 0},
+         bad + "'3999' for --rate: 4000 to 384000\n" + USAGE, 0},
         {"bits neither 8 nor 16", {"--bits=12", "demo"}, "", false, 2, "",
-         bad + "'12' for --bits (8 or 16)\n", 0},
+         bad + "'12' for --bits: 8 or 16\n", 0},
         {"level zero", {"--level=0", "demo"}, "", false, 2, "",
-         bad + "'0' for --level (more than 0, up to 4)\n", 0},
+         bad + "'0' for --level: more than 0, up to 4\n", 0},
         {"noise neither a number nor off", {"--noise", "loud", "demo"}, "", false, 2, "",
-         bad + "'loud' for --noise (-30 to 100, or off)\n", 0},
+         bad + "'loud' for --noise: -30 to 100, or off\n", 0},
         {"number with text after it", {"--offset", "12Hz", "demo"}, "", false, 2, "",
-         bad + "'12Hz' for --offset (-500 to 500)\n", 0},
+         bad + "'12Hz' for --offset: -500 to 500\n", 0},
         {"negative seed", {"--seed=-1", "demo"}, "", false, 2, "",
-         bad + "'-1' for --seed (a whole number, 0 or more)\n", 0},
+         bad + "'-1' for --seed: " + SEEDS + "\n" + USAGE, 0},
+        {"negative seed after a blank", {"--seed", " -1", "demo"}, "", false, 2, "",
+         bad + "' -1' for --seed: " + SEEDS + "\n", 0},
+        {"seed of 30 digits", {"--seed", "123456789012345678901234567890", "demo"}, "", false,
+         2, "", bad + "'123456789012345678901234567890' for --seed: " + SEEDS + "\n", 0},
+        {"seed one past the largest", {"--seed=18446744073709551616", "demo"}, "", false, 2, "",
+         bad + "'18446744073709551616' for --seed", 0},
+        {"largest seed", {"--seed", "18446744073709551615", "--list", "-"}, SCENARIO, false, 0,
+         LISTED, "", 0},
+        {"options after the scenario, -- before a name", {"--list", "--", "-", "--rate=8000"},
+         SCENARIO, false, 2, "", "mpt1327gen: more than one scenario given\n", 0},
         {"two scenarios", {"a.scn", "b.scn"}, "", false, 2, "",
          "mpt1327gen: more than one scenario given\n", 0},
         {"scenario file missing", {"no-such.scn"}, "", false, 1, "",
@@ -83,6 +94,9 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
         {"help, short", {"-h", "--rate=8000"}, "", false, 0,
          "usage: mpt1327gen [options] SCENARIO\n", "", ANY_SIZE},
         {"version", {"--version"}, "", false, 0, "mpt1327gen " PELMORA_VERSION "\n", "", 0},
+        {"version, short", {"-V"}, "", false, 0, "mpt1327gen " PELMORA_VERSION "\n", "", 0},
+        {"help and version clustered", {"-Vh"}, "", false, 0,
+         "usage: mpt1327gen [options] SCENARIO\n", "", ANY_SIZE},
         {"raw audio to a terminal", {"demo"}, "", true, 2, "", REFUSED, 0},
         {"WAV to a terminal", {"--wav", "-", "-"}, SCENARIO, true, 2, "", REFUSED, 0},
         {"list to a terminal", {"--list", "-"}, SCENARIO, true, 0,
