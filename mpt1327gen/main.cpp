@@ -146,6 +146,32 @@ FILE *open_scenario(const char *name)
     return copy;
 }
 
+// errno of the first write that failed, 0 while none has.
+int writeErrno = 0;
+
+// Passes ok on; when false, keeps the errno of the write that just failed.
+bool written(bool ok)
+{
+    if (!ok && writeErrno == 0)
+        writeErrno = errno ? errno : EIO;
+    return ok;
+}
+
+// Names the output a write failed on and why. Returns 1, the exit status.
+int report_write(const char *output)
+{
+    std::fprintf(stderr, "mpt1327gen: cannot write %s: %s\n", output, std::strerror(writeErrno));
+    return 1;
+}
+
+// Writes text to standard output and flushes it. Returns the exit status.
+int print_text(const char *text)
+{
+    return written(std::fputs(text, stdout) != EOF) && written(std::fflush(stdout) == 0)
+               ? 0
+               : report_write("standard output");
+}
+
 // Prints the line and reason of a bad scenario line.
 void report_bad_line(const char *name, const scenario_error *err)
 {
@@ -163,8 +189,8 @@ int check_scenario(scenario_reader *r, scenario_error *err)
     return got < 0 ? 1 : 0;
 }
 
-// Prints each codeword of the scenario. Returns 0, 1 for a bad line (err
-// filled), -1 for a write failure.
+// Prints each codeword of the scenario, stopping at the first write that
+// fails. Returns 0, 1 for a bad line (err filled), -1 for a write failure.
 int list_codewords(scenario_reader *r, scenario_error *err)
 {
     scenario_event ev;
@@ -172,12 +198,15 @@ int list_codewords(scenario_reader *r, scenario_error *err)
     while ((got = scenario_next(r, &ev, err)) == 1) {
         if (ev.kind != SCENARIO_SLOT)
             continue;
-        std::printf("%016llx sys%s\n", static_cast<unsigned long long>(ev.sys),
-                    ev.sysBad ? " corrupt" : "");
-        std::printf("%016llx %s%s\n", static_cast<unsigned long long>(ev.addr), ev.name,
-                    ev.addrBad ? " corrupt" : "");
+        if (!written(std::printf("%016llx sys%s\n", static_cast<unsigned long long>(ev.sys),
+                                 ev.sysBad ? " corrupt" : "") >= 0) ||
+            !written(std::printf("%016llx %s%s\n", static_cast<unsigned long long>(ev.addr),
+                                 ev.name, ev.addrBad ? " corrupt" : "") >= 0))
+            return -1;
     }
-    return got < 0 ? 1 : 0;
+    if (got < 0)
+        return 1;
+    return written(std::fflush(stdout) == 0) ? 0 : -1;
 }
 
 // Longest piece of silence generated at once, seconds.
@@ -198,10 +227,10 @@ int put(sink *s, const std::vector<double> &buf, size_t n)
     s->written += n;
     if (!s->f)
         return 0;
-    if (wavout_samples(s->f, buf.data(), buf.size(), s->bits) != 0)
+    if (!written(wavout_samples(s->f, buf.data(), buf.size(), s->bits) == 0))
         return -1;
     if (s->realtime) {
-        if (std::fflush(s->f) != 0)
+        if (!written(std::fflush(s->f) == 0))
             return -1;
         std::this_thread::sleep_until(
             s->start + std::chrono::duration<double>(static_cast<double>(s->written) / s->rate));
@@ -272,8 +301,9 @@ int send_scenario(const gen_options *o, FILE *in)
         const int lr = list_codewords(&r, &err);
         if (lr > 0)
             report_bad_line(o->scenario, &err);
-        return lr == 0 && std::fflush(stdout) == 0 ? 0 : 1;
+        return lr == 0 ? 0 : lr > 0 ? 1 : report_write("standard output");
     }
+    const char *output = o->wav && std::strcmp(o->wav, "-") != 0 ? o->wav : "standard output";
     FILE *f = stdout;
     if (o->wav && std::strcmp(o->wav, "-") != 0) {
         f = std::fopen(o->wav, "wb");
@@ -290,7 +320,7 @@ int send_scenario(const gen_options *o, FILE *in)
             std::fprintf(stderr, "mpt1327gen: too long for a WAV file\n");
             return 1;
         }
-        if (std::fwrite(h, 1, sizeof h, f) != sizeof h)
+        if (!written(std::fwrite(h, 1, sizeof h, f) == sizeof h))
             rr = -1;
     }
     s = {f, o->bits, o->realtime, o->mod.rate, 0, std::chrono::steady_clock::now()};
@@ -300,13 +330,13 @@ int send_scenario(const gen_options *o, FILE *in)
         report_bad_line(o->scenario, &err);
         return 1;
     }
-    if (rr == 0 && o->wav)
-        rr = wavout_finish(f, o->bits, total);
-    if (std::fflush(f) != 0 || (f != stdout && std::fclose(f) != 0))
+    if (rr == 0 && o->wav && !written(wavout_finish(f, o->bits, total) == 0))
         rr = -1;
-    if (rr != 0)
-        std::fprintf(stderr, "mpt1327gen: write failed\n");
-    return rr == 0 ? 0 : 1;
+    if (rr == 0 && !written(std::fflush(f) == 0))
+        rr = -1;
+    if (f != stdout && !written(std::fclose(f) == 0))
+        rr = -1;
+    return rr == 0 ? 0 : report_write(output);
 }
 
 }  // namespace
@@ -319,18 +349,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mpt1327gen: %s\n%s", msg, USAGE);
         return 2;
     }
-    if (o.help) {
-        std::fputs(HELP, stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::puts("mpt1327gen " PELMORA_VERSION);
-        return 0;
-    }
-    if (o.showDemo) {
-        std::fputs(scenario_demo(), stdout);
-        return 0;
-    }
+    if (o.help)
+        return print_text(HELP);
+    if (o.version)
+        return print_text("mpt1327gen " PELMORA_VERSION "\n");
+    if (o.showDemo)
+        return print_text(scenario_demo());
     if (!o.list && (!o.wav || std::strcmp(o.wav, "-") == 0) && isatty(STDOUT_FILENO)) {
         std::fputs("mpt1327gen: binary audio is not written to a terminal; redirect standard "
                    "output to a file or a pipe (mpt1327gen demo > demo.raw, mpt1327gen demo | "

@@ -2,8 +2,8 @@
 // The generator's command line, through the real binary: exit status,
 // standard output and messages for good and bad command lines, scenarios
 // on standard input, and the refusal to write audio to a terminal (a
-// pseudo-terminal as standard output), and the memory a long scenario
-// takes.
+// pseudo-terminal as standard output), write failures (a full disk, a
+// closed pipe), and the memory a long scenario takes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -123,6 +123,62 @@ TEST(GeneratorCommandLine, ExitStatusOutputAndMessages)
             EXPECT_EQ(r.out.size(), c.outBytes ? c.outBytes : c.out.size());
         }
         EXPECT_EQ(c.err.empty() ? r.err : r.err.substr(0, c.err.size()), c.err);
+    }
+}
+
+// Every output stops at its first failed write and names the output and
+// the cause, with exit status 1: a full disk (/dev/full) for each kind of
+// output, and a reader that has gone while SIGPIPE is ignored (the output
+// of each is larger than a pipe holds, so a write fails whenever the test
+// closes its end).
+TEST(GeneratorCommandLine, WriteFailuresNameTheirCause)
+{
+    const std::string full = "mpt1327gen: cannot write standard output: No space left on device\n";
+    const std::string gone = "mpt1327gen: cannot write standard output: Broken pipe\n";
+    const struct {
+        std::vector<std::string> args;
+        bool closedPipe;  // else a full disk
+        std::string err;
+    } cases[] = {
+        {{"--list", "long.scn"}, false, full},
+        {{"--show-demo"}, false, full},
+        {{"--help"}, false, full},
+        {{"--version"}, false, full},
+        {{"-V"}, false, full},
+        {{"long.scn"}, false, full},
+        {{"--realtime", "long.scn"}, false, full},
+        {{"--wav", "-", "--bits", "16", "demo"}, false, full},
+        {{"--wav", "/dev/full", "demo"}, false,
+         "mpt1327gen: cannot write /dev/full: No space left on device\n"},
+        {{"--list", "long.scn"}, true, gone},
+        {{"long.scn"}, true, gone},
+    };
+    temp_dir dir;
+    // Some 20 million codewords listed, or hours of audio, were the
+    // generator to go on after a failure (the WAV cases send the demo: a
+    // WAV header needs a first reading that counts the samples).
+    std::string text = "sys 0x0509\n";
+    for (int i = 0; i < 100; i++)
+        text += "repeat 100000 aloha\n";
+    dir.write("long.scn", text);
+    for (const auto &c : cases) {
+        std::string what;
+        for (const std::string &a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what + (c.closedPipe ? "to a closed pipe" : "to a full disk"));
+        child_spec s;
+        s.argv = {GENERATOR_BIN};
+        s.argv.insert(s.argv.end(), c.args.begin(), c.args.end());
+        s.dir = dir.path;
+        s.errFile = dir.path + "/stderr";
+        s.ignoreSigpipe = c.closedPipe;
+        if (!c.closedPipe)
+            s.outFile = "/dev/full";
+        child ch = child_start(&s);
+        if (c.closedPipe)
+            child_close_output(&ch);
+        EXPECT_EQ(child_wait(&ch), 1);
+        EXPECT_EQ(slurp(s.errFile), c.err);
     }
 }
 
