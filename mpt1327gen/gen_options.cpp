@@ -180,6 +180,9 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
                 std::snprintf(msg, cch, "unknown option -%c", optopt);
             else
                 std::snprintf(msg, cch, "unknown option %s", argv[optind - 1]);
+            for (char *p = msg; *p; p++)  // no control byte to a terminal
+                if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+                    *p = '?';
             return -1;
         default:
             if (set_value(o, c, optarg) != 0) {

@@ -25,6 +25,7 @@ struct gen_options {
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),
 // defaults first. Returns 0, or -1 with the reason, one line without a
 // newline, in msg[0 .. cch): an unknown option, a missing or bad value
-// (naming the values the option allows), no scenario or two. Values point
-// into argv. getopt_long's state is reset, so it may be called again.
+// (naming the values the option allows), no scenario or two; its control
+// bytes shown as '?'. Values point into argv. getopt_long's state is
+// reset, so it may be called again.
 int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch);
