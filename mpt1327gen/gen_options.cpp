@@ -21,6 +21,7 @@ constexpr double TINY = 1e-9;
 enum option_id {
     O_RATE = 256, O_BITS, O_WAV, O_REALTIME, O_LIST, O_PREAMBLE, O_TAIL, O_SHOW_DEMO,
     O_LEVEL, O_NOISE, O_SEED, O_OFFSET, O_CLOCK, O_DEEMPH, O_DC, O_CLIP, O_PHASE, O_FM,
+    O_RIG, O_RIG_GQRX, O_PROFILE,
 };
 
 const option LONG[] = {
@@ -44,6 +45,9 @@ const option LONG[] = {
     {"clip", required_argument, nullptr, O_CLIP},
     {"phase", required_argument, nullptr, O_PHASE},
     {"fm", required_argument, nullptr, O_FM},
+    {"rig", required_argument, nullptr, O_RIG},
+    {"rig-gqrx", no_argument, nullptr, O_RIG_GQRX},
+    {"profile", required_argument, nullptr, O_PROFILE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -65,6 +69,8 @@ const char *allowed(int id)
     case O_DC: return "-1 to 1";
     case O_CLIP: return "more than 0, up to 1";
     case O_PHASE: return "-1000000 to 1000000";
+    case O_RIG: return "a port, 1 to 65535, or 0 for a free one";
+    case O_PROFILE: return "a file name";
     default: return "CNR,HZ: -10 to 100 dB, -5000 to 5000 Hz";  // O_FM
     }
 }
@@ -124,6 +130,11 @@ int set_value(gen_options *o, int id, const char *v)
         return numarg_real(v, TINY, 1, &m->clip);
     case O_PHASE:
         return numarg_real(v, -1e6, 1e6, &m->phaseDeg);
+    case O_RIG:
+        return read_int(v, 0, 65535, &o->rigPort);
+    case O_PROFILE:
+        o->profile = v;
+        return 0;
     default: {  // O_FM
         const char *comma = std::strchr(v, ',');
         if (!comma)
@@ -141,7 +152,8 @@ int set_value(gen_options *o, int id, const char *v)
 
 int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch)
 {
-    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr};
+    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr,
+          -1, false, nullptr};
     opterr = 0;
     optind = 0;  // a full reset of getopt_long, for a second call
     for (;;) {
@@ -172,6 +184,9 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
         case O_SHOW_DEMO:
             o->showDemo = true;
             break;
+        case O_RIG_GQRX:
+            o->rigGqrx = true;
+            break;
         case ':':
             std::snprintf(msg, cch, "--%s needs a value (%s)", name_of(optopt), allowed(optopt));
             return -1;
@@ -200,6 +215,14 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
             return -1;
         }
         o->scenario = argv[i];
+    }
+    if (o->rigPort < 0 && (o->rigGqrx || o->profile)) {
+        std::snprintf(msg, cch, "--rig-gqrx and --profile need --rig");
+        return -1;
+    }
+    if (o->rigPort >= 0 && o->list) {
+        std::snprintf(msg, cch, "--list sends no audio: it cannot go with --rig");
+        return -1;
     }
     if (!o->scenario && !o->help && !o->version && !o->showDemo) {
         std::snprintf(msg, cch, "no scenario given");

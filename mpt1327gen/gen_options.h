@@ -20,6 +20,10 @@ struct gen_options {
     int preamble;          // bits of preamble at each key-up, 0 to 10000
     double tail;           // seconds without carrier at the end, 0 to 60
     const char *scenario;  // file name, "-" or "demo"; null when not given
+    int rigPort;           // --rig: the simulated receiver's port, 0 for a free one;
+                           // -1 without
+    bool rigGqrx;          // --rig-gqrx: its server behaves as gqrx's
+    const char *profile;   // --profile: the networks' plans; null for the defaults
 };
 
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),

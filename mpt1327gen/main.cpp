@@ -15,6 +15,8 @@
 
 #include "gen_options.h"
 #include "modulator.h"
+#include "rigserve.h"
+#include "rigsim.h"
 #include "scenario.h"
 #include "transmit.h"
 #include "wavout.h"
@@ -86,6 +88,17 @@ clipping):
   --dc X          DC offset added to every sample, full scale 1 (default 0)
   --clip C        samples limited to +-C, 0 < C <= 1 (default 1)
   --phase DEG     carrier phase at the first sample, degrees (default 0)
+
+Simulated receiver:
+  --rig PORT      write what a receiver hears, tuned over a rigctld network
+                  protocol subset served on 127.0.0.1:PORT (0: a free port,
+                  named on standard error before any sound): the control
+                  channel, the traffic channel of each call (gtc ... for=S)
+                  or an FM receiver's noise; always in real time
+  --rig-gqrx      serve as gqrx does: one client, one command a read
+  --profile FILE  the networks' channel plans (BASE, OFFSET, STEP, CC in
+                  sections named by system code, as pelmora.ini); default:
+                  BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
 
 The scenario format, one message a line, is described in the manual page
 (man mpt1327gen); --show-demo prints an example.
@@ -277,6 +290,35 @@ int run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
     return put_silence(&tx, o->tail, s, &buf);
 }
 
+// The simulated receiver: sends what it hears, tuned by its server's
+// clients, into s, block after block. Only counts when s has no file, and
+// then serves nothing. Returns as run does, or 2 when the server cannot
+// listen (after a message).
+int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
+{
+    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f};
+    if (rigsim_start(&p, r, err) != 0)
+        return 1;
+    if (s->f) {
+        const int port = rigserve_start(o->rigPort, o->rigGqrx, rigsim_control_hz());
+        if (port < 0) {
+            rigsim_stop();
+            return 2;
+        }
+        std::fprintf(stderr, "mpt1327gen: receiver on 127.0.0.1:%d\n", port);
+        s->start = std::chrono::steady_clock::now();
+    }
+    std::vector<double> buf;
+    size_t n;
+    int got, rr = 0;
+    while (rr == 0 && (got = rigsim_block(r, s->f ? rigserve_freq() : 0, &buf, &n, err)) == 1)
+        rr = put(s, buf, n);
+    if (s->f)
+        rigserve_stop();
+    rigsim_stop();
+    return rr != 0 ? -1 : got < 0 ? 1 : 0;
+}
+
 // Reads the scenario in f to its end, checking every line (and counting the
 // samples it gives, for a WAV header), then from its start again sends it.
 int send_scenario(const gen_options *o, FILE *in)
@@ -286,7 +328,9 @@ int send_scenario(const gen_options *o, FILE *in)
     scenario_error err;
     sink s = {nullptr, o->bits, false, o->mod.rate, 0, std::chrono::steady_clock::now()};
     scenario_open(&r, in);
-    if (o->wav ? run(o, &r, &s, &err) : check_scenario(&r, &err)) {
+    int (*send)(const gen_options *, scenario_reader *, sink *, scenario_error *) =
+        o->rigPort >= 0 ? rig_run : run;
+    if (o->wav ? send(o, &r, &s, &err) : check_scenario(&r, &err)) {
         report_bad_line(o->scenario, &err);
         return 1;
     }
@@ -323,9 +367,12 @@ int send_scenario(const gen_options *o, FILE *in)
         if (!written(std::fwrite(h, 1, sizeof h, f) == sizeof h))
             rr = -1;
     }
-    s = {f, o->bits, o->realtime, o->mod.rate, 0, std::chrono::steady_clock::now()};
+    s = {f, o->bits, o->realtime || o->rigPort >= 0, o->mod.rate, 0,
+         std::chrono::steady_clock::now()};
     if (rr == 0)
-        rr = run(o, &r, &s, &err);
+        rr = send(o, &r, &s, &err);
+    if (rr == 2)
+        return 1;
     if (rr > 0) {
         report_bad_line(o->scenario, &err);
         return 1;

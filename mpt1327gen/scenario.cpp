@@ -217,9 +217,10 @@ int find_message(const std::string &word)
     return -1;
 }
 
-// Builds the address codeword of the message in toks[first..]; sets *id.
+// Builds the address codeword of the message in toks[first..]; sets *id,
+// and *callFor to the for= seconds of a gtc (0 without).
 int parse_address(parse_state *ps, const std::vector<std::string> &toks, size_t first,
-                  int *id, uint64_t *cw)
+                  int *id, uint64_t *cw, double *callFor)
 {
     const int m = find_message(toks[first]);
     if (m < 0)
@@ -256,6 +257,13 @@ int parse_address(parse_state *ps, const std::vector<std::string> &toks, size_t 
         if (split_field(toks[i], &name, &value) != 0)
             return fail(ps, "unexpected '%s' in %s (fields are name=value)", toks[i].c_str(),
                         mname);
+        if (m == M_GTC && name == "for") {
+            if (*callFor > 0 || read_seconds(value, callFor) != 0 || !(*callFor > 0) ||
+                *callFor > MAX_SILENCE)
+                return fail(ps, "for needs the call's duration in seconds (more than 0, up "
+                                "to 3600), once");
+            continue;
+        }
         int f = 0;
         while (f < F_COUNT && name != FIELDS[f].name)
             f++;
@@ -331,7 +339,8 @@ int parse_slot(parse_state *ps, const std::vector<std::string> &toks, size_t fir
     }
     int id = M_RAW;
     uint64_t addr = 0;
-    if (parse_address(ps, toks, i, &id, &addr) != 0)
+    double callFor = 0;
+    if (parse_address(ps, toks, i, &id, &addr, &callFor) != 0)
         return -1;
     if (!ps->r->haveSys)
         return fail(ps, "%s before the first sys line", MESSAGES[id].name);
@@ -343,7 +352,7 @@ int parse_slot(parse_state *ps, const std::vector<std::string> &toks, size_t fir
     ev->addr = addr ^ addrFlip;
     ev->sysBad = sysFlip != 0;
     ev->addrBad = addrFlip != 0;
-    ev->seconds = 0;
+    ev->seconds = callFor;
     if ((sysFlip && scenario_verifies(ev->sys)) || (addrFlip && scenario_verifies(ev->addr)))
         return fail(ps, "the flipped bits leave a valid codeword");
     return 0;

@@ -24,7 +24,8 @@ struct scenario_event {
     uint64_t addr;     // slot: address codeword as sent
     bool sysBad;       // slot: sys has bits flipped after sealing (fails the check)
     bool addrBad;      // slot: addr has bits flipped after sealing
-    double seconds;    // silence: its duration
+    double seconds;    // silence: its duration; gtc slot: the call's for= duration
+                       // (only the simulated receiver reads it), 0 without
 };
 
 // Why a scenario was refused: the line and what is wrong with it.
