@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,13 +67,12 @@ child start_rig(const temp_dir &dir, const std::string &scenario,
     s.outFile = dir.path + "/audio";
     s.errFile = dir.path + "/err";
     const child c = child_start(&s);
-    const std::regex message("^mpt1327gen: receiver on 127\\.0\\.0\\.1:([0-9]+)\n");
-    std::smatch m;
+    const std::string message = "mpt1327gen: receiver on 127.0.0.1:";
     *port = -1;
     for (int i = 0; i < 600; i++) {
         const std::string err = slurp(s.errFile);
-        if (std::regex_search(err, m, message)) {
-            *port = std::stoi(m[1]);
+        if (err.compare(0, message.size(), message) == 0 && err.back() == '\n') {
+            *port = std::stoi(err.substr(message.size()));
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
