@@ -299,4 +299,22 @@ TEST(RigSim, CallDurationInTheScenario)
     }
 }
 
+TEST(RigSim, DurationsChangeNothingWithoutTheReceiver)
+{
+    // Without --rig the generator writes the same audio and lists the same
+    // codewords whether its go to channels have durations or not.
+    const std::string with = "sys 0x0509\nrepeat 3 aloha\n"
+                             "repeat 2 gtc data pfix=32 ident1=2044 ident2=1410 chan=23 for=6.5\n"
+                             "repeat 3 aloha\n";
+    const std::string without = "sys 0x0509\nrepeat 3 aloha\n"
+                                "repeat 2 gtc data pfix=32 ident1=2044 ident2=1410 chan=23\n"
+                                "repeat 3 aloha\n";
+    for (const std::vector<std::string> &args : {std::vector<std::string>{},
+                                                 std::vector<std::string>{"--list"},
+                                                 std::vector<std::string>{"--wav", "-", "--fm", "30,0"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(generate(with, args), generate(without, args));
+    }
+}
+
 }  // namespace
