@@ -120,12 +120,18 @@ TEST(RigSim, ControlChannelAsTheGeneratorSendsIt)
     // Tuned to the control channel (or near enough), the receiver hears
     // the generator's own output, which ends after the scenario while the
     // call goes on a while longer.
+    modulator_params fm = modulator_defaults();
+    fm.fm = true;
+    fm.fmCnrDb = 20;
+    fm.fmMistuneHz = 300;
+    fm.seed = 9;
+    modulator_params fast = modulator_defaults();
+    fast.rate = 44100;
+    fast.clockPpm = 150;
     const struct { const char *name; std::vector<std::string> args; modulator_params mod; } cases[] = {
         {"defaults", {}, modulator_defaults()},
-        {"fm", {"--fm", "20,300", "--seed", "9"},
-         [] { modulator_params m = modulator_defaults(); m.fm = true; m.fmCnrDb = 20; m.fmMistuneHz = 300; m.seed = 9; return m; }()},
-        {"fractional samples a bit", {"--rate", "44100", "--clock", "150"},
-         [] { modulator_params m = modulator_defaults(); m.rate = 44100; m.clockPpm = 150; return m; }()},
+        {"fm", {"--fm", "20,300", "--seed", "9"}, fm},
+        {"fractional samples a bit", {"--rate", "44100", "--clock", "150"}, fast},
     };
     const std::string scenario = "sys 0x0509\nrepeat 5 aloha\n"
                                  "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=10\n"
