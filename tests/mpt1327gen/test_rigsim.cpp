@@ -321,6 +321,16 @@ TEST(RigSim, DurationsChangeNothingWithoutTheReceiver)
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_EQ(generate(with, args), generate(without, args));
     }
+    // So the built-in demo, whose calls have durations, sends what it sent
+    // before they were written: its text without them.
+    child_spec s;
+    s.argv = {GENERATOR_BIN, "--show-demo"};
+    std::string demo = child_run(&s).out;
+    ASSERT_NE(demo.find(" for="), std::string::npos);
+    for (size_t at; (at = demo.find(" for=")) != std::string::npos;)
+        demo.erase(at, demo.find_first_of(" \n", at + 1) - at);
+    s.argv = {GENERATOR_BIN, "demo"};
+    EXPECT_TRUE(child_run(&s).out == generate(demo));
 }
 
 }  // namespace
