@@ -52,7 +52,6 @@ void on_address_codeword(const mpt1327_reg *reg)
 
 namespace {
 
-constexpr int RATE = 10800;
 constexpr int64_t CC_HZ = 229000000;      // the default plan's control channel (channel 0)
 constexpr int64_t CHAN17_HZ = 229212500;  // channel 17 of the default plan
 
