@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The simulated receiver through the real generator binary: its options,
-// its WAV output, and a live run retuned by a client while pelmora decodes
-// what it wrote: the control channel, then a call's traffic channel with
-// its clear down, then nothing.
+// a port already taken, its WAV output, and a live run retuned by a client
+// while pelmora decodes what it wrote: the control channel, then a call's
+// traffic channel with its clear down, then nothing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -115,6 +115,24 @@ TEST(RigCommandLine, WavLengthCountedAhead)
     EXPECT_EQ(data, wav.size() - 44);
     // Two slots, the call's half second and clear down, then the tail.
     EXPECT_GT(data, 10800u * 12 / 10);
+}
+
+TEST(RigCommandLine, PortInUse)
+{
+    // A second receiver on the first one's port: refused before any sound.
+    temp_dir dir, other;
+    int port;
+    child first = start_rig(dir, "sys 1\nrepeat 20 aloha\n", {}, &port);
+    ASSERT_GT(port, 0);
+    child_spec s;
+    s.argv = {GENERATOR_BIN, "--rig", std::to_string(port), "demo"};
+    s.errFile = other.path + "/err";
+    const child_result r = child_run(&s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(s.errFile), "mpt1327gen: cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                    ": Address already in use\n");
+    EXPECT_EQ(child_wait(&first), 0);
 }
 
 TEST(RigCommandLine, RetunedWhilePelmoraDecodes)
