@@ -310,7 +310,7 @@ int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *e
     }
     std::vector<double> buf;
     size_t n;
-    int got, rr = 0;
+    int got = 0, rr = 0;
     while (rr == 0 && (got = rigsim_block(r, s->f ? rigserve_freq() : 0, &buf, &n, err)) == 1)
         rr = put(s, buf, n);
     if (s->f)
