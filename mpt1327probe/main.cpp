@@ -83,7 +83,7 @@ char inputError[512];
 int outputErrno = 0;  // errno of standard output's first failure
 
 // Counts kept by the codeword layer's handlers and its wrapped entry.
-uint64_t syncCount = 0, invertedCount = 0, framedCount = 0, verifiedCount = 0;
+uint64_t syncCount = 0, invertedCount = 0, complementedCount = 0, framedCount = 0, verifiedCount = 0;
 
 constexpr int MAX_CODES = 16;
 struct heard_code {
@@ -355,14 +355,21 @@ extern "C" void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
 
 // Every decided bit: a change of framing state is a synchronisation word
 // found (0 to 1; the register's newest word is its pattern) or an
-// address codeword framed (1 to 0).
+// address codeword framed (1 to 0). A system codeword that verified
+// after the pattern 3b28 with its first bit 1 reads complemented (a
+// system codeword's first bit is 0): the tones are swapped, whereas a
+// channel that sends 3b28 itself (a traffic channel's sync word, or a
+// control channel that uses it) has its codewords as sent.
 extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 {
     const uint8_t before = state->framing;
+    const uint64_t verified = verifiedCount;
     __real_mpt1327(bit, state);
     if (before == 0 && state->framing == 1) {
         syncCount++;
-        invertedCount += state->w[3] == MPT1327_SYNC_INV;
+        const bool inverted = state->w[3] == MPT1327_SYNC_INV;
+        invertedCount += inverted;
+        complementedCount += inverted && verifiedCount > verified && (state->w[0] & 0x8000);
         framedCount++;
     } else if (before == 1 && state->framing == 0) {
         framedCount++;
@@ -463,11 +470,12 @@ int main(int argc, char **argv)
             notAudio = guess;
         probe_sums b;
         probe_measure_block(data, n, &b);
-        const uint64_t syncs = syncCount, inverted = invertedCount, framed = framedCount,
-                       verified = verifiedCount;
+        const uint64_t syncs = syncCount, inverted = invertedCount, complemented = complementedCount,
+                       framed = framedCount, verified = verifiedCount;
         corr_block(data, n);
         b.syncs = syncCount - syncs;
         b.syncsInverted = invertedCount - inverted;
+        b.complemented = complementedCount - complemented;
         b.framed = framedCount - framed;
         b.verified = verifiedCount - verified;
         probe_sums_add(&total, &b);

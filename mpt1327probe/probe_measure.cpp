@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "corr.h"
 
@@ -140,6 +141,18 @@ uint64_t probe_clipped(const uint32_t *hist, int n, int lo, int hi, double mean,
 }
 
 }  // namespace
+
+void probe_measure_reset()
+{
+    dcX = dcY = 0;
+    decisions = 0;
+    position = 0;
+    std::fill(std::begin(blocked), std::end(blocked), 0.0);
+    bestPhase = 0;
+    std::fill(std::begin(pastM2), std::end(pastM2), 0.0);
+    std::fill(std::begin(pastM4), std::end(pastM4), 0.0);
+    std::fill(std::begin(pastCount), std::end(pastCount), 0.0);
+}
 
 void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
 {
@@ -283,6 +296,7 @@ void probe_sums_add(probe_sums *a, const probe_sums *b)
     a->toneBlocks += b->toneBlocks;
     a->syncs += b->syncs;
     a->syncsInverted += b->syncsInverted;
+    a->complemented += b->complemented;
     a->framed += b->framed;
     a->verified += b->verified;
 }
@@ -318,6 +332,7 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     f->syncs = double(s->syncs);
     f->syncRate = f->seconds > 0 ? s->syncs / f->seconds : 0;
     f->invertedShare = s->syncs ? double(s->syncsInverted) / s->syncs : 0;
+    f->complemented = double(s->complemented);
     f->cwRate = f->seconds > 0 ? s->verified / f->seconds : 0;
     f->failShare = s->framed ? double(s->framed - s->verified) / s->framed : 0;
 }

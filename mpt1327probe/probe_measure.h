@@ -36,6 +36,8 @@ struct probe_sums {
     uint64_t toneBlocks;    // blocks that carry the tones
     uint64_t syncs;         // synchronisation words (set by the caller)
     uint64_t syncsInverted; // those of them with the pattern 3b28
+    uint64_t complemented;  // of those, the ones whose system codeword verified with its
+                            // first bit 1: every bit complemented, an inverted signal
     uint64_t framed;        // codewords framed after them
     uint64_t verified;      // codewords that passed the check
     // For the guess of 16-bit samples read as 8-bit ones: the bytes at
@@ -63,9 +65,14 @@ struct probe_figures {
     double syncs;       // synchronisation words
     double syncRate;    // synchronisation words per second
     double invertedShare;  // share of them with the pattern 3b28, 0 .. 1
+    double complemented;   // system codewords after 3b28 that read complemented
     double cwRate;      // verified codewords per second
     double failShare;   // share of framed codewords that failed the check, 0 .. 1
 };
+
+// Starts the measurement afresh, as at the start of a stream (the tone
+// detector's history and the stream position cleared).
+void probe_measure_reset();
 
 // Measures the n samples (0 < n <= PROBE_BLOCK) of the next block of the
 // stream into *s, which it overwrites (the codeword counts become 0).

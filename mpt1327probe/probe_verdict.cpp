@@ -62,7 +62,7 @@ probe_kind probe_problem(const probe_figures *f, bool decoding, double seconds)
         return PROBE_HUM;
     if (decoding && f->failShare > PROBE_WEAK_SHARE)
         return PROBE_WEAK;
-    if (decoding && f->invertedShare == 1 && probe_syncs_real(f->syncs, seconds))
+    if (decoding && f->invertedShare == 1 && f->complemented > 0 && probe_syncs_real(f->syncs, seconds))
         return PROBE_INVERTED;
     return PROBE_DECODING;
 }
@@ -102,8 +102,9 @@ void probe_problem_text(probe_kind k, const probe_figures *f, char *text, size_t
         return;
     case PROBE_INVERTED:
         std::snprintf(text, cch,
-                      "every sync word is 3b28: a traffic channel, or the signal inverted "
-                      "(1200 and 1800 Hz swapped; its system codes are then the complement)");
+                      "signal inverted: every sync word is 3b28 and the codewords read complemented "
+                      "(1200 and 1800 Hz swapped; the system codes shown are the complement of the "
+                      "real ones)");
         return;
     default:
         text[0] = 0;
@@ -160,7 +161,7 @@ probe_kind probe_signal_verdict(const probe_figures *f, bool syncs, double secon
                   f->syncs, seconds, f->syncs / seconds, PROBE_CHANCE_SYNC_RATE, eb, PROBE_DECODES_EBN0);
     if (f->invertedShare == 1)
         probe_append(text, cch, "",
-                     "; every sync word is 3b28: a traffic channel, or the signal inverted "
+                     "; every sync word is 3b28: a traffic channel's, or the signal inverted "
                      "(1200 and 1800 Hz swapped)");
     return PROBE_NO_CHECK;
 }

@@ -30,7 +30,7 @@ enum probe_kind {
     PROBE_TOO_LOW,     // too few of the 8 bits used: raise the level
     PROBE_HUM,         // mains hum, 50 or 60 Hz
     PROBE_WEAK,        // decoding, but more than a tenth of the codewords fail
-    PROBE_INVERTED,    // codewords verify, every sync word the inverted pattern 3b28
+    PROBE_INVERTED,    // codewords verify complemented, every sync word the pattern 3b28
     PROBE_NO_CHECK,    // synchronisation words, but no codeword passes the check
     PROBE_NO_SYNC,     // the two tones, but no synchronisation word
     PROBE_NOISE,       // sound without the tones

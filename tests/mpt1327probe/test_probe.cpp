@@ -134,8 +134,9 @@ TEST(Probe, VerdictsOnGeneratedSignals)
          "(rtl_fm: -E dc), or a DC-coupled input; filter it out: sox -t raw -e unsigned -b 8 -r 10800 -c 1 - "
          "-t raw - highpass 300 | mpt1327probe",
          1},
-        {"traffic channel sync", "", "sys 0x0509 sync=3b28\nrepeat 40 aloha\n",
-         "; but every sync word is 3b28: a traffic channel, or the signal inverted", 0},
+        // A channel that sends 3b28 itself: its codewords read as sent.
+        {"3b28 sync words", "", "sys 0x0509 sync=3b28\nrepeat 40 aloha\n",
+         "decoding: 17.7 codewords/s, 0.0% failed the check", 0},
         {"noise, no carrier", "--noise 10", "sys 0x0509\nsilence 5\n", "noise only: ", 1},
         {"rtl_fm without sox", "--bits 16", nullptr,
          "not 8-bit audio: 16-bit little-endian samples (as rtl_fm writes them); convert them, "
@@ -148,6 +149,9 @@ TEST(Probe, VerdictsOnGeneratedSignals)
         const child_result r = probe(dir, signal(c.scenario ? c.scenario : ALOHAS, c.args));
         EXPECT_NE(line_of(r.out, "verdict: ").find(c.want), std::string::npos) << r.out;
         EXPECT_EQ(r.status, c.status);
+        if (c.name == std::string("3b28 sync words")) {  // nothing wrong: not in the status lines either
+            EXPECT_EQ(r.out.find("3b28"), std::string::npos) << r.out;
+        }
     }
 }
 
@@ -171,7 +175,7 @@ TEST(Probe, VerdictsOnMadeSignals)
         {"zero line", std::vector<uint8_t>(3 * 10800, 128), "no sound: every sample at 128 (the zero line)"},
         {"constant, not 128", std::vector<uint8_t>(3 * 10800, 200), "no sound: every sample at 200"},
         {"inverted signal", signal_samples(inverted, 0, 40),
-         "; but every sync word is 3b28: a traffic channel, or the signal inverted"},
+         "; but signal inverted: every sync word is 3b28 and the codewords read complemented"},
         {"tones, no sync word", signal_samples(noSync, 0, 40), "tones but no sync: "},
         {"50 Hz hum", with_hum(clean, 50, 0.35),
          "; but mains hum at 50 Hz: 33% of the power; a ground loop or an unscreened cable; meanwhile filter "
