@@ -308,7 +308,7 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     const double ac = n > 0 ? std::max(0.0, double(s->sumSq) / n - mean * mean) / (128.0 * 128.0) : 0;
     f->seconds = n / PROBE_RATE;
     f->peakDb = 20 * std::log10(s->peak / 128.0);
-    f->rmsDb = 10 * std::log10(2 * ac);
+    f->rmsDb = 10 * std::log10(ac);
     f->clipShare = n > 0 ? s->clipped / n : 0;
     f->railShare = n > 0 ? s->railed / n : 0;
     // A sine of amplitude A clipped at C spends the share p = 1 - (2 / pi)

@@ -50,8 +50,9 @@ struct probe_sums {
 struct probe_figures {
     double seconds;
     double peakDb;      // peak, dBFS (0 dBFS: full scale)
-    double rmsDb;       // RMS of the sound less its DC, dBFS of a sine: a sine of
-                        // peak amplitude L reads 20 log10 L
+    double rmsDb;       // RMS of the sound less its DC, dBFS: 0 dBFS is a full-scale
+                        // square wave, a sine of peak amplitude L reads 20 log10 L - 3.0,
+                        // so the RMS never reads above the peak
     double clipShare;   // share of samples clipped, 0 .. 1
     double railShare;   // share of samples at 0 or 255, 0 .. 1
     double clipExcessDb;  // how far a sine clipped so reaches beyond the clip level, dB

@@ -247,7 +247,7 @@ void png_level(cairo_t *cr, double span)
         const png_second &s = seconds[i];
         t.push_back(double(i) + double(s.samples) / PROBE_RATE / 2);
         peak.push_back(20 * std::log10(s.peak / 128.0));
-        rms.push_back(10 * std::log10(2 * s.power / double(s.samples)));
+        rms.push_back(10 * std::log10(s.power / double(s.samples)));
         dc.push_back(20 * std::log10(std::fabs(s.sum) / double(s.samples)));
     }
     cairo_set_line_width(cr, 1.5);

@@ -37,9 +37,11 @@ enum probe_kind {
 };
 
 // Thresholds of the verdicts.
-constexpr double PROBE_SILENT_DB = -45;     // RMS below this: no sound
-constexpr double PROBE_LOW_DB = -30;        // RMS below this: too low for 8 bits
-constexpr double PROBE_TARGET_DB = -10;     // the RMS to raise a low level to
+// Levels are RMS dBFS, a full-scale square wave 0 dBFS: a sine of peak L
+// reads 20 log10 L - 3.0 (a sine of peak 0.5, the generator's, -9.0).
+constexpr double PROBE_SILENT_DB = -48;     // RMS below this: no sound (a sine of peak 0.0056)
+constexpr double PROBE_LOW_DB = -33;        // RMS below this: too low for 8 bits (peak 0.032)
+constexpr double PROBE_TARGET_DB = -13;     // the RMS to raise a low level to (peak 0.32)
 constexpr double PROBE_CLIP_SHARE = 0.01;   // clipped share above this: clipping
 constexpr double PROBE_DC_LARGE = 0.1;      // |DC| above this (full scale): large
 constexpr double PROBE_HUM_SHARE = 0.1;     // hum share above this: mains hum

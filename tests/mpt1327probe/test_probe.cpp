@@ -117,7 +117,7 @@ TEST(Probe, VerdictsOnGeneratedSignals)
         {"clean", "", nullptr, "decoding: 17.7 codewords/s, 0.0% failed the check", 0},
         {"clipped", "--clip 0.3", nullptr, "; but clipping: ", 0},
         {"receiver too quiet", "--level 0.02 --noise 10", "sys 0x0509\nsilence 5\n",
-         "level too low for 8 bits: RMS -3", 1},
+         "; also level too low for 8 bits: RMS -40.2 dBFS; raise it by about 28 dB", 1},
         {"decoded, but low", "--level 0.006", nullptr, "; but level too low for 8 bits: RMS -4", 0},
         // The demodulator takes a DC offset out; the probe still names it,
         // after what else is wrong and after what keeps codewords away.
@@ -201,12 +201,12 @@ TEST(Probe, VerdictsOnMadeSignals)
 TEST(Probe, FiguresAgainstTheGenerator)
 {
     // The probe's RMS level against the generator's tone level (the noise
-    // is far below it; a DC offset is not counted), and its Eb/N0 against
-    // the generator's.
+    // is far below it; a DC offset is not counted): a sine of peak L is
+    // L / sqrt(2) RMS. And its Eb/N0 against the generator's.
     const struct { const char *args; double rms, ebn0; } cases[] = {
-        {"--level 0.05 --noise 30", 20 * std::log10(0.05), 27},
-        {"--level 0.8 --noise 30", 20 * std::log10(0.8), 27},
-        {"--level 0.2 --dc 0.5 --noise 30", 20 * std::log10(0.2), 27},  // DC 2.5 times the tone's peak
+        {"--level 0.05 --noise 30", 20 * std::log10(0.05 / M_SQRT2), 27},
+        {"--level 0.8 --noise 30", 20 * std::log10(0.8 / M_SQRT2), 27},
+        {"--level 0.2 --dc 0.5 --noise 30", 20 * std::log10(0.2 / M_SQRT2), 27},  // DC 2.5 times the tone's peak
         {"--noise 8 --seed 3", NAN, 8},
         {"--noise 14 --seed 4", NAN, 14},
         {"--noise 20 --seed 5", NAN, 20},
@@ -462,7 +462,7 @@ TEST(Probe, WhatIsWrongIsSaidWithTheFix)
     // receivers use; the check takes the whole input.
     const std::string sixteen = "not 8-bit audio: 16-bit little-endian samples";
     std::string dither;
-    for (int i = 0; i < 3 * 10800; i++)  // one sample in ten a step off 128: RMS -46 dBFS
+    for (int i = 0; i < 3 * 10800; i++)  // one sample in ten a step off 128: RMS -49 dBFS
         dither += char(i % 10 == 0 ? 127 : i % 10 == 5 ? 129 : 128);
     const std::string mulaw = wav_file(7, 1, 8, std::string(20000, '\x7f'));
     const struct { const char *name; std::string input; const char *want; int status; } cases[] = {
