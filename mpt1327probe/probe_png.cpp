@@ -40,6 +40,8 @@ constexpr double EYE_RANGE = 2.0;            // the grid spans -2 .. +2
 constexpr float EYE_PRESENT = 0.5;           // tones present from this strength on
 constexpr double LEVEL_LOW = -70, LEVEL_HIGH = 10;  // the level panel's range, dBFS
 constexpr double SPEC_LOW = 20, SPEC_HIGH = 5400;   // the spectrum's frequency range, Hz
+constexpr double HUM_SHOWN = PROBE_HUM_SHARE / 2;   // hum marked from this share of the power on
+constexpr double DC_SHOWN = 0.01;                   // the DC offset drawn from this on (-40 dBFS)
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 struct png_second {
@@ -248,18 +250,27 @@ void png_level(cairo_t *cr, double span)
         t.push_back(double(i) + double(s.samples) / PROBE_RATE / 2);
         peak.push_back(20 * std::log10(s.peak / 128.0));
         rms.push_back(10 * std::log10(s.power / double(s.samples)));
-        dc.push_back(20 * std::log10(std::fabs(s.sum) / double(s.samples)));
+        dc.push_back(std::fabs(s.sum) / double(s.samples));
     }
     cairo_set_line_width(cr, 1.5);
     cairo_set_source_rgb(cr, 0.85, 0.3, 0.1);
     png_line(cr, a, t, peak, 0, span, LEVEL_LOW, LEVEL_HIGH);
     cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
     png_line(cr, a, t, rms, 0, span, LEVEL_LOW, LEVEL_HIGH);
+    // The DC offset (its size, the mean's distance from 128) as a dot a
+    // second where it is 1% of full scale or more.
     cairo_set_source_rgb(cr, 0.55, 0.2, 0.65);
-    png_line(cr, a, t, dc, 0, span, LEVEL_LOW, LEVEL_HIGH);
-    png_key(cr, a.x + a.w - 250, a.y - 12, 0.85, 0.3, 0.1, "peak");
-    png_key(cr, a.x + a.w - 190, a.y - 12, 0.1, 0.3, 0.8, "RMS");
-    png_key(cr, a.x + a.w - 130, a.y - 12, 0.55, 0.2, 0.65, "DC offset");
+    for (size_t i = 0; i < t.size(); i++) {
+        if (dc[i] < DC_SHOWN)
+            continue;
+        const double db = std::min(20 * std::log10(dc[i]), LEVEL_HIGH);
+        cairo_arc(cr, a.x + t[i] / span * a.w, a.y + a.h - (db - LEVEL_LOW) / (LEVEL_HIGH - LEVEL_LOW) * a.h,
+                  3, 0, 2 * PI);
+        cairo_fill(cr);
+    }
+    png_key(cr, a.x + a.w - 290, a.y - 12, 0.85, 0.3, 0.1, "peak");
+    png_key(cr, a.x + a.w - 230, a.y - 12, 0.1, 0.3, 0.8, "RMS");
+    png_key(cr, a.x + a.w - 170, a.y - 12, 0.55, 0.2, 0.65, "DC offset (from 1%)");
 }
 
 // x of frequency hz on the spectrum's logarithmic axis.
@@ -288,7 +299,8 @@ void png_spectrum_panel(cairo_t *cr, const probe_figures *f)
         cairo_line_to(cr, px + 0.5, a.y + a.h);
         cairo_stroke(cr);
     }
-    // The tones, and hum where it was found (1% of the power or more).
+    // The tones, and hum where it was found: half the share the verdict
+    // names, or more (noise alone puts about 1% in the hum's bins).
     struct mark {
         double hz;
         const char *name;
@@ -300,8 +312,8 @@ void png_spectrum_panel(cairo_t *cr, const probe_figures *f)
                       100 * f->humShare[k]);
     const mark marks[] = {{1200, "1200 Hz (1)", true},
                           {1800, "1800 Hz (0)", true},
-                          {50, hum[0], f->humShare[0] >= 0.01 && f->humShare[0] >= f->humShare[1]},
-                          {60, hum[1], f->humShare[1] >= 0.01 && f->humShare[1] > f->humShare[0]}};
+                          {50, hum[0], f->humShare[0] >= HUM_SHOWN && f->humShare[0] >= f->humShare[1]},
+                          {60, hum[1], f->humShare[1] >= HUM_SHOWN && f->humShare[1] > f->humShare[0]}};
     for (const mark &m : marks) {
         if (!m.shown)
             continue;
@@ -333,7 +345,7 @@ void png_spectrum_panel(cairo_t *cr, const probe_figures *f)
         png_empty(cr, a, "No spectrum: no whole block of sound", "(a tenth of a second) came in");
 }
 
-void png_eye_panel(cairo_t *cr)
+void png_eye_panel(cairo_t *cr, const probe_figures *f)
 {
     const probe_png_area &a = PROBE_PNG_PANELS[2];
     uint32_t top = 0;
@@ -371,8 +383,11 @@ void png_eye_panel(cairo_t *cr)
     cairo_show_text(cr, "An open eye, a clear gap between the upper and lower traces at the decision");
     cairo_move_to(cr, a.x, a.y - 12);
     cairo_show_text(cr, "instant, means the bits are told apart cleanly; noise and interference close it.");
-    if (top == 0) {
-        png_empty(cr, a, "Nothing to draw: the tones were not found", "in any tenth of a second");
+    // Nothing when the run as a whole had no tones (noise alone reaches
+    // the tones' criteria in a tenth of a second now and then).
+    const bool tones = f->cwRate > 0 || (f->toneShare >= PROBE_TONE_SHARE && f->ebn0Db >= PROBE_TONE_EBN0);
+    if (top == 0 || !tones) {
+        png_empty(cr, a, "Nothing to draw: no FFSK tones above the noise", "(see the verdict above)");
         return;
     }
     cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, EYE_COLS, rows);
@@ -492,8 +507,11 @@ void png_heading(cairo_t *cr, const probe_sums *total, const probe_figures *f, c
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     char line[1000];
     std::snprintf(line, sizeof line, "Verdict: %s", verdict);
-    const bool good = std::strncmp(verdict, "decoding", 8) == 0;
-    cairo_set_source_rgb(cr, good ? 0.05 : 0.7, good ? 0.45 : 0.1, 0.05);
+    // Green for decoding with nothing wrong, brown for decoding with a
+    // problem, red for the rest.
+    const bool decoding = std::strncmp(verdict, "decoding", 8) == 0;
+    const bool good = decoding && !std::strstr(verdict, "; but ");
+    cairo_set_source_rgb(cr, good ? 0.05 : decoding ? 0.6 : 0.75, good ? 0.45 : decoding ? 0.35 : 0.1, 0.05);
     y = png_wrapped(cr, line, 20, y + 2, PROBE_PNG_WIDTH - 40, 13);
     char eb[32] = "--";
     if (!std::isnan(f->ebn0Db))
@@ -552,7 +570,10 @@ void probe_png_block(const uint8_t *x, int n, const probe_sums *b)
         png_spectrum(x, mean);
         png_spectrum(x + PROBE_BLOCK / 2, mean);
     }
-    if (b->toneBlocks)
+    // The eye only of blocks with the tones as the verdicts see them.
+    probe_figures f;
+    probe_figures_of(b, &f);
+    if (b->toneBlocks && f.toneShare >= PROBE_TONE_SHARE && f.ebn0Db >= PROBE_TONE_EBN0)
         png_eye(n);
 }
 
@@ -578,7 +599,7 @@ int probe_png_write(FILE *out, const probe_sums *total, const char *verdict, con
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     png_level(cr, span);
     png_spectrum_panel(cr, &f);
-    png_eye_panel(cr);
+    png_eye_panel(cr, &f);
     png_codewords(cr, span, total);
     cairo_destroy(cr);
     png_stream st = {out, sizeof PNG_SIGNATURE, 0};
