@@ -131,7 +131,7 @@ echo "|---|---|---|---|---|"
 for len in 10 60 300; do
     case_row "white noise, RMS -12.5 dBFS" "$len" "--noise 10" silence "noise only"
     case_row "white noise, RMS -32.5 dBFS" "$len" "--level 0.05 --noise 10" silence "noise only"
-    case_row "white noise, RMS +3.5 dBFS before clipping" "$len" "--level 2 --noise 10" silence "noise only"
+    case_row "white noise, RMS -0.5 dBFS, clipped" "$len" "--level 2 --noise 10" silence "noise only"
     case_row "FM receiver, no carrier, level 0.1" "$len" "--fm 10,0 --level 0.1" silence "noise only"
     case_row "FM receiver, no carrier, level 0.5" "$len" "--fm 10,0" silence "noise only"
     case_row "FM receiver, no carrier, level 1" "$len" "--fm 10,0 --level 1" silence "noise only"

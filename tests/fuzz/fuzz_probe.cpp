@@ -8,11 +8,11 @@
 // short), bytes 1 to 3 the codeword counts given to every block (sync
 // words, of them inverted, framed codewords, of them verified, as the
 // codeword layer would count them: verified <= framed, inverted <=
-// syncs); the rest the samples. Checks: every share is within 0 .. 1; the
-// smallest and largest samples are the input's; the clipped samples are
-// at most the samples; the RMS is below the peak by a sine's crest factor
-// or less; every verdict has its name and a colon; the short form names
-// the verdict first.
+// syncs; bit 5 of byte 2: the inverted ones read complemented); the rest
+// the samples. Checks: every share is within 0 .. 1; the smallest and
+// largest samples are the input's; the clipped samples are at most the
+// samples; the RMS is not above the peak; every verdict has its name and
+// a colon; the short form names the verdict first.
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +37,7 @@ void check_figures(const probe_sums *s, const probe_figures *f, const uint8_t *x
         hi = x[i] > hi ? x[i] : hi;
     }
     fuzz_check(f->lo == lo && f->hi == hi, "the smallest and largest samples are the input's");
-    fuzz_check(!(f->rmsDb > f->peakDb + 3.0103), "the RMS at most a sine's crest factor above the peak");
+    fuzz_check(!(f->rmsDb > f->peakDb + 1e-9), "the RMS not above the peak");
     fuzz_check(std::isnan(f->ebn0Db) || (f->ebn0Db >= PROBE_EBN0_LOW &&
                                          f->ebn0Db <= PROBE_EBN0_LOW + PROBE_EBN0_BINS * PROBE_EBN0_STEP),
                "Eb/N0 within its histogram");
@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const int block = 1 + bytes[0] * 4 > PROBE_BLOCK ? PROBE_BLOCK : 1 + bytes[0] * 4;
     const uint64_t syncs = bytes[1] & 15, inverted = (bytes[1] >> 4) > syncs ? syncs : bytes[1] >> 4;
     const uint64_t framed = bytes[2] & 31, verified = bytes[3] > framed ? framed : bytes[3];
+    const uint64_t complemented = (bytes[2] & 32) ? (inverted < verified ? inverted : verified) : 0;
     const uint8_t *x = bytes + 4;
     const size_t n = size - 4;
 
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         probe_measure_block(x + at, len, &b);
         b.syncs = syncs;
         b.syncsInverted = inverted;
+        b.complemented = complemented;
         b.framed = framed;
         b.verified = verified;
         if (at == 0 && probe_guess_format(x, len, guess, sizeof guess))
