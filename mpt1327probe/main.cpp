@@ -57,8 +57,8 @@ Options:
   --device NAME   capture from the ALSA device NAME instead of "default"
                   (when standard input is a terminal)
   --seconds N     stop after N seconds of sound (decimals allowed, 0.0001
-                  to 10000000); when the input stalls, also after N seconds
-                  and one more of waiting
+                  to 10000000); when the input stalls, also once N + 1
+                  seconds have passed since the start
   --png FILE      draw the run as a PNG picture of 1200 x 900 pixels: the
                   verdict, figures, input and date, level over time,
                   spectrum, eye diagram, codewords over time (FILE is
