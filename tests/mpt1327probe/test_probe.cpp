@@ -410,6 +410,25 @@ TEST(Probe, PictureIsDrawnFromTheData)
     EXPECT_GT(words[1].red, 1000);
     EXPECT_GT(level[0].blueRow, 0);
     EXPECT_GT(level[2].blueRow, level[0].blueRow + 50);  // 20 dB lower: 70 rows
+
+    // Noise without a carrier: no eye is drawn (only the text that says
+    // why), where the noise's traces filled the panel; and the heading
+    // above the panels carries the verdict, in red.
+    temp_dir dir;
+    const std::string png = dir.path + "/noise.png";
+    probe(dir, signal("sys 0x0509\nsilence 5\n", "--fm 10,0"), {"--png", png});
+    int w = 0, h = 0;
+    EXPECT_LT(read_panel(png, 2, &w, &h).inked, 3000);
+    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    int redText = 0;
+    for (int y = 30; y < 70 && data; y++)
+        for (int x = 0; x < PROBE_PNG_WIDTH; x++) {
+            const uint32_t v = reinterpret_cast<const uint32_t *>(data + y * cairo_image_surface_get_stride(s))[x];
+            redText += ((v >> 16) & 0xFF) > 150 && ((v >> 8) & 0xFF) < 100;
+        }
+    cairo_surface_destroy(s);
+    EXPECT_GT(redText, 200);
 }
 
 // A WAV header for mono data of the given format tag, bits and channels
@@ -484,6 +503,18 @@ TEST(Probe, WhatIsWrongIsSaidWithTheFix)
         EXPECT_NE(line_of("\n" + r.out, "verdict: ").find(c.want), std::string::npos) << r.out << r.err;
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out.find("the input is empty"), std::string::npos) << r.out;
+    }
+    // A DC offset just below 0: "+0%" on the status line, not "-0%"; and
+    // a clipped tone's RMS not above its peak.
+    {
+        temp_dir dir;
+        const child_result r = probe(dir, signal(ALOHAS, "--dc -0.002"));
+        EXPECT_EQ(r.out.find("DC -0%"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("DC +0%"), std::string::npos) << r.out;
+        const child_result c = probe(dir, signal(ALOHAS, "--level 4"));
+        double peak = 0, rms = 0;
+        ASSERT_EQ(std::sscanf(line_of(c.out, "level: ").c_str(), "peak %lf dBFS, RMS %lf", &peak, &rms), 2);
+        EXPECT_LE(rms, peak) << c.out;
     }
     // The weak signal's shortfall: the Eb/N0 that decodes 90%, less its own.
     temp_dir dir;
