@@ -16,6 +16,7 @@
 #include <getopt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,6 +309,19 @@ void report_input_failure()
     }
 }
 
+// A picture file opened at the start of a run that then failed before
+// any sound: closed, and removed when it is a regular file (it holds only
+// the PNG signature).
+void drop_picture(FILE *png, const char *path)
+{
+    if (!png)
+        return;
+    std::fclose(png);
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path);
+}
+
 // The input's name for the picture: the ALSA device, or what standard
 // input is (the file it reads, or a pipe).
 void input_name(const char *device, char *text, size_t cch)
@@ -417,11 +431,14 @@ int main(int argc, char **argv)
     const bool raw = wavein_from_stdin();
     audio_params ap = {PROBE_RATE, 0};
     const fsk_params fp = CORR_MPT1327_LINK;
-    if (check_device(o.device) != 0)
+    if (check_device(o.device) != 0) {
+        drop_picture(png, o.png);
         return 2;
+    }
     if (audio_init(o.device, &ap) != 0 || corr_setup(&fp, PROBE_RATE) != 0 || audio_read_begin() != 0) {
         std::fflush(stdout);
         report_input_failure();
+        drop_picture(png, o.png);
         return 2;
     }
     if (o.png)
@@ -517,7 +534,9 @@ int main(int argc, char **argv)
     char verdict[800] = "";
     if (!failed || total.samples > 0)
         print_summary(&total, notAudio, stalled, verdict, sizeof verdict);
-    if (png) {
+    if (png && failed && total.samples == 0) {
+        drop_picture(png, o.png);
+    } else if (png) {
         char input[500];
         input_name(o.device, input, sizeof input);
         if (probe_png_write(png, &total, verdict, input) != 0 || std::fclose(png) != 0) {

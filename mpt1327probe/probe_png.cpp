@@ -268,6 +268,8 @@ void png_level(cairo_t *cr, double span)
                   3, 0, 2 * PI);
         cairo_fill(cr);
     }
+    if (seconds.empty())
+        png_empty(cr, a, "No sound came in", "");
     png_key(cr, a.x + a.w - 290, a.y - 12, 0.85, 0.3, 0.1, "peak");
     png_key(cr, a.x + a.w - 230, a.y - 12, 0.1, 0.3, 0.8, "RMS");
     png_key(cr, a.x + a.w - 170, a.y - 12, 0.55, 0.2, 0.65, "DC offset (from 1%)");

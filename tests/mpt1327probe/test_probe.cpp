@@ -556,10 +556,11 @@ TEST(Probe, FaultsOfInputAndOutput)
     // Input failures on standard error, and no verdict on sound never read.
     {
         temp_dir dir;
-        const child_result r = probe(dir, wav_file(1, 0, 8, std::string(2000, '\x80')));
+        const child_result r = probe(dir, wav_file(1, 0, 8, std::string(2000, '\x80')), {"--png", "x.png"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "mpt1327probe: Sound input failed: WAV on standard input: 0 channels\n");
+        EXPECT_EQ(dir.read("x.png"), "");  // no picture of sound never read
     }
     // Standard output that cannot be written.
     {
