@@ -8,21 +8,31 @@
 //
 // The codeword layer's handlers count verified codewords; the layer's
 // bit entry mpt1327 is wrapped at link time (ld --wrap) to count the
-// synchronisation words and framed codewords, failed ones included.
+// synchronisation words and framed codewords, failed ones included. The
+// sound input's error texts are wrapped too (waveInGetErrorTextA), so
+// that the capture ring prints none of them on standard output: the
+// probe prints them on standard error, and reads a compressed WAV's
+// format from them.
 #include <getopt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "audio.h"
+#include "audio_state.h"
 #include "corr.h"
 #include "mpt1327.h"
+#include "numarg.h"
 #include "probe_measure.h"
 #include "probe_png.h"
 #include "probe_verdict.h"
@@ -47,14 +57,18 @@ input, --seconds, or Ctrl-C) a summary of the whole run.
 Options:
   --device NAME   capture from the ALSA device NAME instead of "default"
                   (when standard input is a terminal)
-  --seconds N     stop after N seconds of sound (decimals allowed)
-  --png FILE      draw the run as a PNG picture of 1200 x 900 pixels: level
-                  over time, spectrum, eye diagram, codewords over time
+  --seconds N     stop after N seconds of sound (decimals allowed, 0.0001
+                  to 10000000); when the input stalls, also once N + 1
+                  seconds have passed since the start
+  --png FILE      draw the run as a PNG picture of 1200 x 900 pixels: the
+                  verdict, figures, input and date, level over time,
+                  spectrum, eye diagram, codewords over time (FILE is
+                  checked before any sound is read)
   -h, --help      print this help and exit
   -V, --version   print the version and exit
 
 Exit status: 0 codewords verified; 1 none; 2 bad command line, or the
-sound input or the picture failed.
+sound input, the picture or standard output failed.
 )";
 
 struct probe_options {
@@ -65,8 +79,12 @@ struct probe_options {
 
 volatile sig_atomic_t stopAsked = 0;
 
+// The sound input's last error text, taken from the capture ring.
+char inputError[512];
+int outputErrno = 0;  // errno of standard output's first failure
+
 // Counts kept by the codeword layer's handlers and its wrapped entry.
-uint64_t syncCount = 0, invertedCount = 0, framedCount = 0, verifiedCount = 0;
+uint64_t syncCount = 0, invertedCount = 0, complementedCount = 0, framedCount = 0, verifiedCount = 0;
 
 constexpr int MAX_CODES = 16;
 struct heard_code {
@@ -102,15 +120,15 @@ int parse_options(int argc, char **argv, probe_options *o)
         case 'd':
             o->device = optarg;
             break;
-        case 's': {
-            char *end;
-            o->seconds = std::strtod(optarg, &end);
-            if (end == optarg || *end || !(o->seconds > 0 && o->seconds <= 1e7)) {
-                std::fprintf(stderr, "mpt1327probe: bad value '%s' for --seconds\n", optarg);
+        case 's':
+            // From about one sample on: 0.0001 s is 1.08 samples.
+            if (numarg_real(optarg, 1e-4, 1e7, &o->seconds) != 0) {
+                char msg[160];
+                numarg_message(msg, sizeof msg, "--seconds", optarg, "0.0001 to 10000000");
+                std::fprintf(stderr, "mpt1327probe: %s\n", msg);
                 return -1;
             }
             break;
-        }
         case 'p':
             o->png = optarg;
             break;
@@ -156,36 +174,70 @@ void codes_text(int max, bool counts, char *text, size_t cch)
         std::snprintf(text + len, cch - len, " +more");
 }
 
-// The figures as one status line (no newline), cut to width columns.
+// The status line (no newline) of the figures f and the verdict: the
+// verdict's short form first, then as many figures as fit in width
+// columns (0: all of them), the most telling first: the time, the
+// codewords, Eb/N0, sync words, RMS, clipping, system codes, DC offset,
+// tones, peak; shown in their usual order.
 void status_line(const probe_figures *f, const char *verdict, int width)
 {
+    constexpr int FIELDS = 10;
+    char field[FIELDS][64];
+    std::snprintf(field[0], 64, "%.1f s", f->seconds);
+    std::snprintf(field[1], 64, "peak %.1f", f->peakDb);
+    std::snprintf(field[2], 64, "rms %.1f dBFS", f->rmsDb);
+    std::snprintf(field[3], 64, "clip %.1f%%", 100 * f->clipShare);
+    std::snprintf(field[4], 64, "DC %+.0f%%", probe_shown(100 * f->dc, 1));
+    std::snprintf(field[5], 64, "tones %.0f%%", 100 * f->toneShare);
+    if (std::isnan(f->ebn0Db))
+        std::snprintf(field[6], 64, "Eb/N0 --");
+    else
+        std::snprintf(field[6], 64, "Eb/N0 %.1f dB", f->ebn0Db);
+    std::snprintf(field[7], 64, "sync %.1f/s", f->syncRate);
+    std::snprintf(field[8], 64, "cw %.1f/s %.0f%% bad", f->cwRate, 100 * f->failShare);
+    char heard[48];
+    codes_text(2, false, heard, sizeof heard);
+    std::snprintf(field[9], 64, "sys%s", heard[0] ? heard : " --");
+    static const int PRIORITY[FIELDS] = {0, 8, 1, 4, 3, 2, 5, 6, 7, 9};  // field by rank
+
     char line[512];
-    int len = std::snprintf(line, sizeof line,
-                            "%7.1f s  peak %5.1f rms %5.1f dBFS  clip %4.1f%%  DC %+4.0f%%  tones %3.0f%%  "
-                            "Eb/N0 ",
-                            f->seconds, f->peakDb, f->rmsDb, 100 * f->clipShare, 100 * f->dc,
-                            100 * f->toneShare);
-    len += std::isnan(f->ebn0Db) ? std::snprintf(line + len, sizeof line - len, "  -- dB")
-                                 : std::snprintf(line + len, sizeof line - len, "%4.1f dB", f->ebn0Db);
-    char heard[64];
-    codes_text(3, false, heard, sizeof heard);
-    len += std::snprintf(line + len, sizeof line - len, "  sync %4.1f/s  cw %4.1f/s %3.0f%% bad  sys%s  | %s",
-                         f->syncRate, f->cwRate, 100 * f->failShare, heard[0] ? heard : " --", verdict);
-    if (width > 0 && len > width)
-        line[width] = 0;
+    probe_verdict_short(verdict, line, sizeof line);
+    size_t len = std::strlen(line);
+    if (width > 0 && len > size_t(width))
+        len = size_t(width);
+    line[len] = 0;
+    bool shown[FIELDS] = {};
+    size_t used = len + 2;  // " |"
+    for (int rank = 0; rank < FIELDS; rank++) {
+        const int k = PRIORITY[rank];
+        const size_t need = 2 + std::strlen(field[k]);
+        if (width > 0 && used + need > size_t(width))
+            continue;
+        shown[k] = true;
+        used += need;
+    }
     std::fputs(line, stdout);
+    std::fputs(" |", stdout);
+    for (int k = 0; k < FIELDS; k++)
+        if (shown[k])
+            std::printf("  %s", field[k]);
 }
 
-void print_summary(const probe_sums *total, const char *notAudio)
+// The summary of the whole run; stalled: the input gave nothing for as
+// long as the probe waited (a live source that stopped).
+void print_summary(const probe_sums *total, const char *notAudio, bool stalled, char *verdict,
+                   size_t cch)
 {
     probe_figures f;
     probe_figures_of(total, &f);
-    char verdict[400];
-    probe_verdict(&f, total->samples, notAudio, verdict, sizeof verdict);
+    if (total->samples == 0 && stalled)
+        std::snprintf(verdict, cch, "no sound: none came in; is the source running?");
+    else
+        probe_verdict(&f, total->samples, notAudio, verdict, cch);
     std::printf("summary: %.1f s of sound (%llu samples)\n", f.seconds,
                 (unsigned long long)total->samples);
     std::printf("level: peak %.1f dBFS, RMS %.1f dBFS, clipped %.2f%%, DC offset %+.1f%% of full scale\n",
-                f.peakDb, f.rmsDb, 100 * f.clipShare, 100 * f.dc);
+                f.peakDb, f.rmsDb, 100 * f.clipShare, probe_shown(100 * f.dc, 0.1));
     std::printf("tones: %.0f%% of the power, Eb/N0 ", 100 * f.toneShare);
     if (std::isnan(f.ebn0Db))
         std::printf("--");
@@ -199,6 +251,92 @@ void print_summary(const probe_sums *total, const char *notAudio)
     codes_text(MAX_CODES, true, heard, sizeof heard);
     std::printf("system identity codes:%s\n", heard[0] ? heard : " none");
     std::printf("verdict: %s\n", verdict);
+}
+
+// The ALSA device's failure when it cannot be opened, on standard error:
+// its name and ALSA's reason. 0 when it can be, or when the sound comes
+// from standard input.
+int check_device(const char *device)
+{
+    if (wavein_from_stdin() || waveInGetNumDevs() > 0)
+        return 0;
+    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, 1, PROBE_RATE, PROBE_RATE, 1, 8, 0};
+    HWAVEIN h = nullptr;
+    inputError[0] = 0;
+    const MMRESULT r = waveInOpen(&h, WAVE_MAPPER, &wfx, 0, 0, 0);
+    if (r == MMSYSERR_NOERROR)
+        return 0;  // it came up since it was counted: audio_init opens it
+    char text[8];
+    waveInGetErrorTextA(r, text, sizeof text);  // the text goes to inputError (see the wrapper)
+    std::fprintf(stderr, "mpt1327probe: no recording device \"%s\": %s\n", device ? device : "default",
+                 inputError);
+    return -1;
+}
+
+// Waits until the capture ring's next block is done, a signal asks to
+// stop, or the wall-clock deadline (when set) has passed: 1 when the
+// block is there, else 0. audio_read would wait for the block with no
+// way out; this waits in steps of at most a tenth of a second (Sleep
+// returns as soon as a block is done).
+int wait_block(bool hasDeadline, std::chrono::steady_clock::time_point deadline)
+{
+    const WAVEHDR *h = &WaveInHdr[iCurrInHdr];
+    bool flushed = false;
+    while (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+        if (stopAsked || (hasDeadline && std::chrono::steady_clock::now() >= deadline))
+            return 0;
+        if (!flushed) {
+            std::fflush(stdout);  // what was written is shown while no sound comes
+            flushed = true;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
+// The input failure's text on standard error (the capture ring's text,
+// taken by the wrapper below) and, for a compressed WAV, the verdict
+// that says so with the command that converts it.
+void report_input_failure()
+{
+    std::fprintf(stderr, "mpt1327probe: %s\n", inputError[0] ? inputError : "the sound input failed");
+    const char *at = std::strstr(inputError, "compressed format 0x");
+    unsigned tag = 0;
+    if (at && std::sscanf(at, "compressed format 0x%x", &tag) == 1) {
+        char text[400];
+        probe_compressed_text(tag, text, sizeof text);
+        std::printf("verdict: %s\n", text);
+    }
+}
+
+// A picture file opened at the start of a run that then failed before
+// any sound: closed, and removed when it is a regular file (it holds only
+// the PNG signature).
+void drop_picture(FILE *png, const char *path)
+{
+    if (!png)
+        return;
+    std::fclose(png);
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path);
+}
+
+// The input's name for the picture: the ALSA device, or what standard
+// input is (the file it reads, or a pipe).
+void input_name(const char *device, char *text, size_t cch)
+{
+    if (!wavein_from_stdin()) {
+        std::snprintf(text, cch, "ALSA device \"%s\"", device ? device : "default");
+        return;
+    }
+    char target[400];
+    const ssize_t n = readlink("/proc/self/fd/0", target, sizeof target - 1);
+    target[n > 0 ? n : 0] = 0;
+    if (n > 0 && target[0] == '/')
+        std::snprintf(text, cch, "standard input: %s", target);
+    else
+        std::snprintf(text, cch, "standard input (a pipe)");
 }
 
 }  // namespace
@@ -231,18 +369,37 @@ extern "C" void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
 
 // Every decided bit: a change of framing state is a synchronisation word
 // found (0 to 1; the register's newest word is its pattern) or an
-// address codeword framed (1 to 0).
+// address codeword framed (1 to 0). A system codeword that verified
+// after the pattern 3b28 with its first bit 1 reads complemented (a
+// system codeword's first bit is 0): the tones are swapped, whereas a
+// channel that sends 3b28 itself (a traffic channel's sync word, or a
+// control channel that uses it) has its codewords as sent.
 extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 {
     const uint8_t before = state->framing;
+    const uint64_t verified = verifiedCount;
     __real_mpt1327(bit, state);
     if (before == 0 && state->framing == 1) {
         syncCount++;
-        invertedCount += state->w[3] == MPT1327_SYNC_INV;
+        const bool inverted = state->w[3] == MPT1327_SYNC_INV;
+        invertedCount += inverted;
+        complementedCount += inverted && verifiedCount > verified && (state->w[0] & 0x8000);
         framedCount++;
     } else if (before == 1 && state->framing == 0) {
         framedCount++;
     }
+}
+
+extern "C" MMRESULT __real_waveInGetErrorTextA(MMRESULT code, char *text, UINT cch);
+
+// The sound input's error texts, as the capture ring asks for them to
+// print: kept in inputError, and an empty text given back.
+extern "C" MMRESULT __wrap_waveInGetErrorTextA(MMRESULT code, char *text, UINT cch)
+{
+    const MMRESULT r = __real_waveInGetErrorTextA(code, inputError, sizeof inputError);
+    if (text && cch)
+        text[0] = 0;
+    return r;
 }
 
 int main(int argc, char **argv)
@@ -251,6 +408,17 @@ int main(int argc, char **argv)
     if (parse_options(argc, argv, &o) != 0) {
         std::fputs(USAGE, stderr);
         return 2;
+    }
+    // The picture's file is opened, and its first bytes written, before
+    // any sound is read: a path that cannot be written ends the run now.
+    FILE *png = nullptr;
+    if (o.png) {
+        png = std::fopen(o.png, "wb");
+        if (!png || probe_png_begin(png) != 0) {
+            std::fprintf(stderr, "mpt1327probe: cannot write the picture %s: %s\n", o.png,
+                         std::strerror(errno));
+            return 2;
+        }
     }
     if (o.device)
         wavein_use_device(o.device);
@@ -263,8 +431,14 @@ int main(int argc, char **argv)
     const bool raw = wavein_from_stdin();
     audio_params ap = {PROBE_RATE, 0};
     const fsk_params fp = CORR_MPT1327_LINK;
+    if (check_device(o.device) != 0) {
+        drop_picture(png, o.png);
+        return 2;
+    }
     if (audio_init(o.device, &ap) != 0 || corr_setup(&fp, PROBE_RATE) != 0 || audio_read_begin() != 0) {
-        std::printf("\n");
+        std::fflush(stdout);
+        report_input_failure();
+        drop_picture(png, o.png);
         return 2;
     }
     if (o.png)
@@ -275,19 +449,34 @@ int main(int argc, char **argv)
     winsize ws;
     if (tty && ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1)
         width = ws.ws_col - 1;
-    const uint64_t limit = o.seconds > 0 ? uint64_t(std::llround(o.seconds * PROBE_RATE)) : 0;
+    const uint64_t limit =
+        o.seconds > 0 ? std::max<uint64_t>(1, uint64_t(std::llround(o.seconds * PROBE_RATE))) : 0;
+    // A stalled input ends the run too: at --seconds of wall time and a
+    // second more (the ring's ten blocks, which a live device may still
+    // be filling).
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::llround(o.seconds * 1000) + 1000);
     probe_sums total = {};
-    char guess[300];
+    char guess[300], guess16[300];
     const char *notAudio = nullptr;
-    auto nextStatus = std::chrono::steady_clock::now();
+    auto nextStatus = start;
     int blocks = 0;
     int status = 0;
+    bool stalled = false, failed = false;
     while (!stopAsked && (limit == 0 || total.samples < limit)) {
+        if (!wait_block(limit > 0, deadline)) {
+            stalled = true;  // waiting for sound when it ended
+            break;
+        }
         uint8_t *data = nullptr;
         int n = audio_read(&data);
         if (n == 0) {
             if (!audio_ended()) {
-                std::printf("\n");
+                std::fflush(stdout);
+                if (tty && blocks >= WINDOW)
+                    std::fputs("\n", stdout);
+                report_input_failure();
+                failed = true;
                 status = 2;
             }
             break;
@@ -298,14 +487,21 @@ int main(int argc, char **argv)
             notAudio = guess;
         probe_sums b;
         probe_measure_block(data, n, &b);
-        const uint64_t syncs = syncCount, inverted = invertedCount, framed = framedCount,
-                       verified = verifiedCount;
+        const uint64_t syncs = syncCount, inverted = invertedCount, complemented = complementedCount,
+                       framed = framedCount, verified = verifiedCount;
         corr_block(data, n);
         b.syncs = syncCount - syncs;
         b.syncsInverted = invertedCount - inverted;
+        b.complemented = complementedCount - complemented;
         b.framed = framedCount - framed;
         b.verified = verifiedCount - verified;
         probe_sums_add(&total, &b);
+        // 16-bit samples are judged on all the sound so far, and only
+        // while nothing has verified.
+        if (!notAudio && raw && total.verified == 0 && probe_guess_16bit(&total, guess16, sizeof guess16))
+            notAudio = guess16;
+        if (notAudio == guess16 && total.verified > 0)
+            notAudio = nullptr;
         if (o.png)
             probe_png_block(data, n, &b);
         window[blocks % WINDOW] = b;
@@ -322,22 +518,38 @@ int main(int argc, char **argv)
         probe_figures f;
         probe_figures_of(&w, &f);
         f.seconds = double(total.samples) / PROBE_RATE;
-        char verdict[400];
+        char verdict[800];
         probe_verdict(&f, w.samples, notAudio, verdict, sizeof verdict);
         if (tty)
             std::fputs("\r\033[K", stdout);
         status_line(&f, verdict, width);
         std::fputs(tty ? "" : "\n", stdout);
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0) {
+            outputErrno = errno;
+            break;  // said below
+        }
     }
-    if (tty)
+    if (tty && blocks >= WINDOW && !failed)
         std::fputs("\n", stdout);
-    print_summary(&total, notAudio);
-    if (o.png && probe_png_write(o.png, &total) != 0) {
-        std::fprintf(stderr, "mpt1327probe: cannot write the picture %s\n", o.png);
-        status = 2;
+    char verdict[800] = "";
+    if (!failed || total.samples > 0)
+        print_summary(&total, notAudio, stalled, verdict, sizeof verdict);
+    if (png && failed && total.samples == 0) {
+        drop_picture(png, o.png);
+    } else if (png) {
+        char input[500];
+        input_name(o.device, input, sizeof input);
+        if (probe_png_write(png, &total, verdict, input) != 0 || std::fclose(png) != 0) {
+            std::fprintf(stderr, "mpt1327probe: cannot write the picture %s: %s\n", o.png,
+                         std::strerror(errno));
+            status = 2;
+        }
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "mpt1327probe: cannot write to standard output: %s\n",
+                     std::strerror(outputErrno ? outputErrno : errno));
+        return 2;
+    }
     if (status)
         return status;
     return total.verified > 0 ? 0 : 1;

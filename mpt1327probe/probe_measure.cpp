@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "corr.h"
 
@@ -53,6 +54,7 @@ uint64_t position = 0;             // stream samples measured so far
 // oldest first: the detector's first windows reach back 8 samples.
 double blocked[PROBE_N - 1 + PROBE_BLOCK];
 float detector[PROBE_BLOCK];
+float strength[PROBE_BLOCK];
 int bestPhase = 0;
 double pastM2[PROBE_N], pastM4[PROBE_N], pastCount[PROBE_N];  // halved every block
 
@@ -119,11 +121,15 @@ void probe_hum(const uint8_t *x, probe_sums *s)
 // than twice as many as the value next inside it, which a tone of
 // fundamental amplitude a1 (full scale, 0 for none) exceeds by 2% and
 // half a step when there is one (a clean tone's own peaks also pile up
-// on one value).
+// on one value). Each sample is counted once: a constant block (lo ==
+// hi) has no value inside its extreme and is clipped only when it sits
+// at an end of the 8-bit range, 0 or 255, where a signal has been held.
 uint64_t probe_clipped(const uint32_t *hist, int n, int lo, int hi, double mean, double a1)
 {
+    if (lo == hi)
+        return lo == 0 || lo == 255 ? uint64_t(n) : 0;
     uint64_t clipped = 0;
-    const int ends[2][2] = {{hi, hi - 1}, {lo, lo + 1}};
+    const int ends[2][2] = {{hi, hi - 1}, {lo, lo + 1}};  // lo < hi: both inside 0 .. 255
     for (const auto &e : ends) {
         const double m = std::fabs(e[0] - 128 - mean) / 128;
         if (std::abs(e[0] - 128) < CLIP_MIN || hist[e[0]] * 100 < uint32_t(n) ||
@@ -135,6 +141,18 @@ uint64_t probe_clipped(const uint32_t *hist, int n, int lo, int hi, double mean,
 }
 
 }  // namespace
+
+void probe_measure_reset()
+{
+    dcX = dcY = 0;
+    decisions = 0;
+    position = 0;
+    std::fill(std::begin(blocked), std::end(blocked), 0.0);
+    bestPhase = 0;
+    std::fill(std::begin(pastM2), std::end(pastM2), 0.0);
+    std::fill(std::begin(pastM4), std::end(pastM4), 0.0);
+    std::fill(std::begin(pastCount), std::end(pastCount), 0.0);
+}
 
 void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
 {
@@ -158,6 +176,14 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         blocked[PROBE_N - 1 + i] = dcY;
     }
     s->peak = std::max(128 - lo, hi - 128);
+    s->lo = lo;
+    s->hi = hi;
+    s->railed = hist[0] + hist[255];
+    // The byte pairs of 16-bit samples: stream positions even and odd.
+    for (int i = 0; i < n; i++) {
+        const int parity = int((position + uint64_t(i)) & 1);
+        s->parityHist[parity][x[i]]++;
+    }
     if (n == PROBE_BLOCK)
         probe_hum(x, s);
 
@@ -183,6 +209,7 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
         m4[ph] += w * w;
         count[ph]++;
         detector[i] = float(std::sqrt(one) - std::sqrt(zero));
+        strength[i] = float(std::sqrt(one) + std::sqrt(zero));
     }
     // The last 8 blocked samples move to the front, for the next block's
     // first windows (a forward copy: the source lies after the destination).
@@ -223,14 +250,21 @@ void probe_measure_block(const uint8_t *x, int n, probe_sums *s)
     s->clipped = probe_clipped(hist, n, lo, hi, double(s->sum) / n,
                                signal > 0 ? 2 * std::sqrt(signal) / PROBE_N : 0);
     const float scale = signal > 0 ? float(1 / std::sqrt(signal)) : 0.0f;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         detector[i] *= scale;
+        strength[i] *= scale;
+    }
     position += uint64_t(n);
 }
 
 const float *probe_measure_detector()
 {
     return detector;
+}
+
+const float *probe_measure_strength()
+{
+    return strength;
 }
 
 int probe_measure_phase()
@@ -243,8 +277,16 @@ void probe_sums_add(probe_sums *a, const probe_sums *b)
     a->samples += b->samples;
     a->sum += b->sum;
     a->sumSq += b->sumSq;
-    a->peak = std::max(a->peak, b->peak);
+    if (b->samples) {
+        a->peak = std::max(a->peak, b->peak);
+        a->lo = a->samples == b->samples ? b->lo : std::min(a->lo, b->lo);
+        a->hi = a->samples == b->samples ? b->hi : std::max(a->hi, b->hi);
+    }
     a->clipped += b->clipped;
+    a->railed += b->railed;
+    for (int p = 0; p < 2; p++)
+        for (int v = 0; v < 256; v++)
+            a->parityHist[p][v] += b->parityHist[p][v];
     a->humEnergy[0] += b->humEnergy[0];
     a->humEnergy[1] += b->humEnergy[1];
     a->humSamples += b->humSamples;
@@ -254,6 +296,7 @@ void probe_sums_add(probe_sums *a, const probe_sums *b)
     a->toneBlocks += b->toneBlocks;
     a->syncs += b->syncs;
     a->syncsInverted += b->syncsInverted;
+    a->complemented += b->complemented;
     a->framed += b->framed;
     a->verified += b->verified;
 }
@@ -265,8 +308,9 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     const double ac = n > 0 ? std::max(0.0, double(s->sumSq) / n - mean * mean) / (128.0 * 128.0) : 0;
     f->seconds = n / PROBE_RATE;
     f->peakDb = 20 * std::log10(s->peak / 128.0);
-    f->rmsDb = 10 * std::log10(2 * ac);
+    f->rmsDb = 10 * std::log10(ac);
     f->clipShare = n > 0 ? s->clipped / n : 0;
+    f->railShare = n > 0 ? s->railed / n : 0;
     // A sine of amplitude A clipped at C spends the share p = 1 - (2 / pi)
     // asin(C / A) of its time at the clip level: A / C = 1 / cos(pi p / 2).
     f->clipExcessDb = 20 * std::log10(1 / std::cos(PI / 2 * std::min(f->clipShare, 0.95)));
@@ -283,8 +327,12 @@ void probe_figures_of(const probe_sums *s, probe_figures *f)
     }
     for (int k = 0; k < 2; k++)
         f->humShare[k] = ac > 0 && s->humSamples ? std::min(1.0, s->humEnergy[k] / (ac * s->humSamples)) : 0;
+    f->lo = s->samples ? s->lo : 128;
+    f->hi = s->samples ? s->hi : 128;
+    f->syncs = double(s->syncs);
     f->syncRate = f->seconds > 0 ? s->syncs / f->seconds : 0;
     f->invertedShare = s->syncs ? double(s->syncsInverted) / s->syncs : 0;
+    f->complemented = double(s->complemented);
     f->cwRate = f->seconds > 0 ? s->verified / f->seconds : 0;
     f->failShare = s->framed ? double(s->framed - s->verified) / s->framed : 0;
 }

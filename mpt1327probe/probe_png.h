@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The signal probe's picture of a run, drawn with cairo into a PNG file
-// of PROBE_PNG_WIDTH x PROBE_PNG_HEIGHT pixels, four panels: the level
-// over time (peak and RMS a second), the spectrum with the two tones
-// marked, the eye diagram (the tone detector's output folded on two
-// symbol periods about the decision instant) and the verified and failed
-// codewords a second.
+// of PROBE_PNG_WIDTH x PROBE_PNG_HEIGHT pixels: a heading with the
+// input, the date, the verdict and the key figures, then four panels:
+// the level over time (peak, RMS and DC offset a second, with bands for
+// too low, the target and clipping), the spectrum in dBFS on a
+// logarithmic frequency axis with the two tones and any mains hum marked,
+// the eye diagram (the tone detector's output folded on two symbol
+// periods about the decision instant, where the tones are) and the
+// verified and failed codewords a second.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "probe_measure.h"
 
@@ -27,6 +31,12 @@ void probe_png_start();
 // output left by probe_measure_block for it.
 void probe_png_block(const uint8_t *x, int n, const probe_sums *b);
 
-// Draws what was collected, with the run's sums total, into the PNG file
-// path. 0, or -1 when it cannot be written.
-int probe_png_write(const char *path, const probe_sums *total);
+// Writes the first bytes of a PNG file (its 8-byte signature) to out and
+// flushes them, so that a file that cannot be written is found before
+// the run. 0, or -1 with errno set.
+int probe_png_begin(FILE *out);
+
+// Draws what was collected, with the run's sums total, its verdict and
+// the input's name, and writes the rest of the PNG file to out (after
+// probe_png_begin). 0, or -1 with errno set when it cannot be written.
+int probe_png_write(FILE *out, const probe_sums *total, const char *verdict, const char *input);
