@@ -205,11 +205,16 @@ rig_event rig_read(int64_t nowMs)
 
 void follow_rig_start(const char *host, const char *port)
 {
+    follow_rig_stop();
     rigHost = host;
     rigPort = port;
     rig_resolve();
-    state = RS_DOWN;
     retryAt = 0;
+    backoff = RIG_BACKOFF_FIRST_MS;
+    vfoMode = trouble = false;
+    wanted = sent = tuned = done = 0;
+    queued = RIG_NOTHING;
+    inLen = outLen = outPos = 0;
 }
 
 void follow_rig_want(int64_t hz)

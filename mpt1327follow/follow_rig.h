@@ -30,7 +30,7 @@ enum rig_event {
     RIG_REFUSED,      // it refused the frequency sent (follow_rig_text has the answer)
 };
 
-// Starts the client for host (a name or a numeric address) and port (a
+// Starts the client afresh (nothing wanted, no trouble) for host (a name or a numeric address) and port (a
 // decimal number, as text): the first connection is tried at the first
 // poll. Names are resolved here, once (and again at a reconnection if
 // that failed). Kept, not copied.
