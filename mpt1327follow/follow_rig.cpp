@@ -27,6 +27,7 @@ enum rig_state {
 
 constexpr int64_t RIG_BACKOFF_FIRST_MS = 500;
 constexpr int64_t RIG_BACKOFF_MAX_MS = 30000;
+constexpr int64_t RIG_IDLE_MS = 100;
 
 const char *rigHost = nullptr;
 const char *rigPort = nullptr;
@@ -37,6 +38,7 @@ int fd = -1;
 int64_t retryAt = 0;
 int64_t backoff = RIG_BACKOFF_FIRST_MS;
 int64_t deadline = 0;            // of the connect or the answer awaited
+int64_t idleUntil = 0;           // the next look at an idle connection
 bool vfoMode = false;            // rigctld -o: "F currVFO HZ"
 int64_t wanted = 0;              // the newest frequency asked for, 0: none
 int64_t sent = 0;                // the frequency in flight
@@ -236,6 +238,12 @@ rig_event follow_rig_poll(int64_t nowMs)
         rig_connect(nowMs);
         return follow_rig_poll(nowMs);
     }
+    // Idle (connected, nothing to send or await): the socket is looked at
+    // every RIG_IDLE_MS only, for a server that closed the connection.
+    const bool idle = state == RS_READY && !(wanted && wanted != tuned && wanted != done);
+    if (idle && nowMs < idleUntil)
+        return RIG_NOTHING;
+    idleUntil = nowMs + RIG_IDLE_MS;
     pollfd p = {fd, short(POLLIN | (state == RS_CONNECTING || outPos < outLen ? POLLOUT : 0)), 0};
     if (poll(&p, 1, 0) < 0)
         return RIG_NOTHING;

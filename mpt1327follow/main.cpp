@@ -398,11 +398,13 @@ int main(int argc, char **argv)
     int64_t nextTick = TICK_MS;
     int64_t nextStatus = 0;
     while (!stopAsked) {
-        rig_step();
         WAVEHDR *h = &hdr[cur];
         if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+            // No sound yet: the receiver's answers are taken meanwhile.
             std::fflush(stdout);
             Sleep(10);
+            if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
+                rig_step();
             continue;
         }
         waveInUnprepareHeader(dev, h, sizeof(WAVEHDR));
