@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,9 +78,12 @@ std::vector<long long> rigctld_freqs(const std::string &log)
 {
     std::vector<long long> out;
     const std::string text = slurp(log);
-    const std::regex re("rig_set_freq called vfo=[A-Za-z]+, freq=([0-9]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stoll((*it)[1]));
+    const std::string mark = "rig_set_freq called vfo=";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const size_t f = text.find(", freq=", at);
+        if (f != std::string::npos && f < text.find('\n', at))
+            out.push_back(std::stoll(text.substr(f + 7)));
+    }
     return out;
 }
 
