@@ -28,6 +28,10 @@ int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, char *cause, u
 // dst[i] in -1 .. 1 (full scale of the format is 1).
 void wav_to_mono(const uint8_t *src, uint32_t frames, const wav_format *f, float *dst);
 
+// The frames as stereo: dst[2i] channel 0 of frame i, dst[2i + 1] its
+// channel 1 (channel 0 again for a mono format), each -1 .. 1.
+void wav_to_stereo(const uint8_t *src, uint32_t frames, const wav_format *f, float *dst);
+
 // A mono sample (-1 .. 1, clipped beyond, infinities too) as unsigned
 // 8-bit, 128 the zero line: round(128 + 128 x), limited to 0 .. 255; a
 // NaN gives 128.
