@@ -8,7 +8,7 @@
 // channel, units and kind is the same call repeated. A call ends when its
 // channel is given to another call ("reassigned"), a clear-down names its
 // channel ("clear"), its traffic channel falls silent ("silence", for the
-// followed call only), it has lasted --max-call seconds ("max-call"), or
+// followed call only, as the receiver on it tells), it has lasted --max-call seconds ("max-call"), or
 // the program ends ("exit").
 //
 // Rank: an emergency call ranks above all; then the items of --priority,

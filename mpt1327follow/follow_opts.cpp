@@ -155,7 +155,7 @@ int follow_list_match(const follow_list *list, unsigned pfix, unsigned from, uns
 int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_t cch)
 {
     enum { O_DEVICE = 256, O_PROFILE, O_RIG, O_CALLS, O_DATA, O_ONE, O_PREEMPT, O_MAXCALL, O_HOLD,
-           O_FOLLOW, O_IGNORE, O_PRIORITY };
+           O_FOLLOW, O_IGNORE, O_PRIORITY, O_STEREO };
     static const option LONG[] = {
         {"device", required_argument, nullptr, O_DEVICE},
         {"profile", required_argument, nullptr, O_PROFILE},
@@ -164,6 +164,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
         {"data", no_argument, nullptr, O_DATA},
         {"one-receiver", no_argument, nullptr, O_ONE},
         {"preempt", no_argument, nullptr, O_PREEMPT},
+        {"stereo", no_argument, nullptr, O_STEREO},
         {"max-call", required_argument, nullptr, O_MAXCALL},
         {"hold", required_argument, nullptr, O_HOLD},
         {"follow", required_argument, nullptr, O_FOLLOW},
@@ -213,6 +214,9 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
         case O_PREEMPT:
             o->preempt = true;
             break;
+        case O_STEREO:
+            o->stereo = true;
+            break;
         case O_MAXCALL:
             if (numarg_real(optarg, 1, 86400, &o->maxCall) != 0) {
                 numarg_message(msg, cch, "--max-call", optarg, "seconds, 1 to 86400");
@@ -257,6 +261,10 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
     }
     if (optind < argc) {
         std::snprintf(msg, cch, "unexpected argument %.60s", argv[optind]);
+        return -1;
+    }
+    if (o->stereo && o->oneReceiver) {
+        std::snprintf(msg, cch, "--stereo is for two receivers, not --one-receiver");
         return -1;
     }
     return 0;

@@ -31,6 +31,7 @@ struct follow_options {
     bool data;             // follow data calls too
     bool oneReceiver;      // one receiver: it leaves the control channel for each call
     bool preempt;          // a higher-ranked call takes the receiver from a held one
+    bool stereo;           // two receivers: the tuned one's audio is the right channel
     double maxCall;        // seconds a followed call may last (1..86400)
     double hold;           // seconds of silence that end a call (0.5..3600)
     follow_list follow;    // only these (count 0: all)
@@ -51,5 +52,6 @@ int follow_list_match(const follow_list *list, unsigned pfix, unsigned from, uns
 // is reset, so it may be called again). --help and --version set o->show
 // and stop reading. 0, or -1 with msg[0 .. cch) naming the problem (no
 // newline): an unknown option, a missing or bad value, a bad list, an
-// argument left over. --rig takes HOST:PORT or [IPV6]:PORT, port 1..65535.
+// argument left over, --stereo with --one-receiver. --rig takes HOST:PORT
+// or [IPV6]:PORT, port 1..65535.
 int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_t cch);

@@ -60,8 +60,11 @@ Options:
   --priority LIST   rank calls of these units higher, the first highest
   --preempt         a higher-ranked call takes the receiver from a held one
   --max-call S      a call ends after S seconds (default 120)
-  --hold S          one receiver: back after S seconds without signalling or
-                    carrier on the traffic channel (default 5)
+  --stereo          two receivers: the sound is stereo, the control channel
+                    on the left, the tuned receiver's audio on the right
+  --hold S          a followed call ends after S seconds without signalling
+                    or carrier on its traffic channel (one receiver, or
+                    --stereo; default 5)
   --calls FILE      append one JSON line per call to FILE when it ends
   -h, --help        print this help and exit
   -V, --version     print the version and exit
@@ -369,14 +372,16 @@ int main(int argc, char **argv)
     tty = isatty(1);
 
     wavein_use_device(opts.device);
-    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, 1, RATE, RATE, 1, 8, 0};
+    const WORD channels = opts.stereo ? 2 : 1;
+    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, channels, RATE, DWORD(RATE * channels), channels, 8, 0};
     HWAVEIN dev = nullptr;
     MMRESULT r = waveInOpen(&dev, WAVE_MAPPER, &wfx, 0, 0, 0);
-    static uint8_t data[BLOCKS][BLOCK];
+    static uint8_t data[BLOCKS][2 * BLOCK];
+    static uint8_t left[BLOCK], right[BLOCK];  // a stereo block's two channels
     static WAVEHDR hdr[BLOCKS];
     for (int i = 0; r == MMSYSERR_NOERROR && i < BLOCKS; i++) {
         hdr[i].lpData = reinterpret_cast<char *>(data[i]);
-        hdr[i].dwBufferLength = BLOCK;
+        hdr[i].dwBufferLength = BLOCK * channels;
         waveInPrepareHeader(dev, &hdr[i], sizeof(WAVEHDR));
         r = waveInAddBuffer(dev, &hdr[i], sizeof(WAVEHDR));
     }
@@ -408,7 +413,7 @@ int main(int argc, char **argv)
             continue;
         }
         waveInUnprepareHeader(dev, h, sizeof(WAVEHDR));
-        const int n = int(h->dwBytesRecorded);
+        const int n = int(h->dwBytesRecorded) / channels;
         if (n == 0) {
             const MMRESULT why = wavein_stop_reason(dev);
             if (why != WAVEIN_ENDED) {
@@ -420,9 +425,19 @@ int main(int argc, char **argv)
             break;
         }
         soundSamples += n;
-        corr_block(data[cur], n);
+        const uint8_t *control = data[cur];
+        if (opts.stereo) {
+            for (int i = 0; i < n; i++) {
+                left[i] = data[cur][2 * i];
+                right[i] = data[cur][2 * i + 1];
+            }
+            control = left;
+            if (onCall)
+                follow_squelch_block(right, n);
+        }
+        corr_block(control, n);
         if (away)
-            follow_squelch_block(data[cur], n);
+            follow_squelch_block(control, n);
         retune();
         rig_step();
         h->dwBytesRecorded = 0;
@@ -435,9 +450,11 @@ int main(int argc, char **argv)
             nextTick = t.soundMs + TICK_MS;
             follow_calls_tick(&t);
             const int64_t holdMs = int64_t(opts.hold * 1000);
-            if (away && onCall) {
+            if (onCall && (away || opts.stereo)) {
+                // One receiver: neither its signalling nor a carrier; two
+                // with the tuned one on the right: no carrier there.
                 const int64_t quietMs = follow_squelch_quiet() * 1000 / RATE;
-                if (t.soundMs - lastTraffic >= holdMs && quietMs >= holdMs)
+                if ((opts.stereo || t.soundMs - lastTraffic >= holdMs) && quietMs >= holdMs)
                     follow_calls_silence(&t);
             }
             retune();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -355,6 +356,38 @@ const one_case ONES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FollowOne, testing::ValuesIn(ONES),
                          [](const testing::TestParamInfo<one_case> &i) { return i.param.name; });
+
+// Two receivers with the tuned one's audio on the right channel: the
+// followed call ends when that has been without carrier for --hold
+// seconds, and not while it has one.
+TEST(Follow, StereoSquelchEndsTheCall)
+{
+    const std::string control = generate("sys 0x0509\nrepeat 3 aloha\n"
+                                         "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 40 aloha\n");
+    const struct { const char *name; double toneSeconds; const char *ended; } cases[] = {
+        {"carrier for 1.5 s", 1.5, "silence"},
+        {"carrier throughout", 100, "exit"},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        dir.write("pelmora.ini", PROFILE);
+        std::string stereo;
+        for (size_t i = 0; i < control.size(); i++) {
+            const double tone = double(i) < c.toneSeconds * RATE ? 0.3 * std::sin(2 * M_PI * 1000 * double(i) / RATE) : 0;
+            stereo += control[i];
+            stereo += char(std::lround(128 + 127 * tone));
+        }
+        rig_server rig;
+        rig.kind = SERVER_RIGCTLD;
+        rig_server_start(&rig);
+        const child_result r = follow(
+            dir, {"--stereo", "--hold", "1", "--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json"},
+            stereo);
+        rig_server_stop(&rig);
+        EXPECT_EQ(r.status, 0) << c.name << r.out << r.err;
+        EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.ended)\""), std::string("17 ") + c.ended + "\n") << c.name;
+    }
+}
 
 // SIGTERM ends the calls still open ("exit") and the program with 0.
 TEST(Follow, SignalEndsOpenCalls)

@@ -99,7 +99,7 @@ TEST(FollowOptions, Defaults)
     EXPECT_STREQ(o.rigPort, "4532");
     EXPECT_EQ(o.maxCall, 120);
     EXPECT_EQ(o.hold, 5);
-    EXPECT_FALSE(o.data || o.oneReceiver || o.preempt || o.calls);
+    EXPECT_FALSE(o.data || o.oneReceiver || o.preempt || o.stereo || o.calls);
     EXPECT_EQ(o.follow.count + o.ignore.count + o.priority.count, 0);
 }
 
@@ -147,6 +147,7 @@ TEST(FollowOptions, Refused)
         {{"--follow", "1,x"}, "error: --follow: bad item 'x': not an ident, a range or prefix/ident"},
         {{"--ignore", "9000"}, "error: --ignore: bad item '9000': an ident is 1 to 8191"},
         {{"--priority", "200/1"}, "error: --priority: bad item '200/1': a prefix is 0 to 127"},
+        {{"--stereo", "--one-receiver"}, "error: --stereo is for two receivers, not --one-receiver"},
     };
     for (const auto &c : cases) {
         follow_options o;
