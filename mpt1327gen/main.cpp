@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "gen_options.h"
 #include "modulator.h"
+#include "rigserve.h"
+#include "rigsim.h"
 #include "scenario.h"
 #include "transmit.h"
 #include "wavout.h"
@@ -46,7 +49,7 @@ Output:
                   so that a receiver reading blocks of 0.1 s gets the last bit
   --show-demo     print the built-in demo scenario and exit
   -h, --help      print this help and exit
-  --version       print the version and exit
+  -V, --version   print the version and exit
 
 Impairments (in this order: tone, FM at RF, de-emphasis, noise, DC offset,
 clipping):
@@ -86,6 +89,17 @@ clipping):
   --clip C        samples limited to +-C, 0 < C <= 1 (default 1)
   --phase DEG     carrier phase at the first sample, degrees (default 0)
 
+Simulated receiver:
+  --rig PORT      write what a receiver hears, tuned over a rigctld network
+                  protocol subset served on 127.0.0.1:PORT (0: a free port,
+                  named on standard error before any sound): the control
+                  channel, the traffic channel of each call (gtc ... for=S)
+                  or an FM receiver's noise; always in real time
+  --rig-gqrx      serve as gqrx does: one client, one command a read
+  --profile FILE  the networks' channel plans (BASE, OFFSET, STEP, CC in
+                  sections named by system code, as pelmora.ini); default:
+                  BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
+
 The scenario format, one message a line, is described in the manual page
 (man mpt1327gen); --show-demo prints an example.
 
@@ -94,200 +108,118 @@ input/output failure; 2 bad command line (the usage is printed), or audio
 refused to a terminal.
 )";
 
-struct options {
-    modulator_params mod;
-    int bits;
-    const char *wav;  // null: raw to standard output
-    bool realtime;
-    bool list;
-    bool help;
-    bool version;
-    bool showDemo;
-    int preamble;
-    double tail;
-    const char *scenario;
-};
-
-int read_double(const char *s, double lo, double hi, double *v)
-{
-    char *end;
-    const double x = std::strtod(s, &end);
-    if (end == s || *end || !(x >= lo && x <= hi))
-        return -1;
-    *v = x;
-    return 0;
-}
-
-int read_int(const char *s, long lo, long hi, int *v)
-{
-    char *end;
-    const long x = std::strtol(s, &end, 10);
-    if (end == s || *end || x < lo || x > hi)
-        return -1;
-    *v = static_cast<int>(x);
-    return 0;
-}
-
-// Smallest level and clip limit taken for "more than 0".
-constexpr double TINY = 1e-9;
-
-// One command-line option: its name, the values it allows (as the message
-// about a bad value names them; null for a flag, which takes no value) and
-// the setter that stores its value into the options, 0 or -1 when the value
-// is not allowed. A flag's setter gets a null value.
-struct option_def {
-    const char *name;
-    const char *allowed;
-    int (*set)(options *o, const char *v);
-};
-
-const option_def OPTIONS[] = {
-    {"--rate", "4000 to 384000",
-     [](options *o, const char *v) { return read_int(v, 4000, 384000, &o->mod.rate); }},
-    {"--bits", "8 or 16",
-     [](options *o, const char *v) {
-         return read_int(v, 8, 16, &o->bits) == 0 && (o->bits == 8 || o->bits == 16) ? 0 : -1;
-     }},
-    {"--wav", "a file name, or - for standard output",
-     [](options *o, const char *v) { o->wav = v; return 0; }},
-    {"--realtime", nullptr, [](options *o, const char *) { o->realtime = true; return 0; }},
-    {"--list", nullptr, [](options *o, const char *) { o->list = true; return 0; }},
-    {"--preamble", "0 to 10000",
-     [](options *o, const char *v) { return read_int(v, 0, 10000, &o->preamble); }},
-    {"--tail", "0 to 60",
-     [](options *o, const char *v) { return read_double(v, 0, 60, &o->tail); }},
-    {"--show-demo", nullptr, [](options *o, const char *) { o->showDemo = true; return 0; }},
-    {"--help", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
-    {"-h", nullptr, [](options *o, const char *) { o->help = true; return 0; }},
-    {"--version", nullptr, [](options *o, const char *) { o->version = true; return 0; }},
-    {"--level", "more than 0, up to 4",
-     [](options *o, const char *v) { return read_double(v, TINY, 4, &o->mod.level); }},
-    {"--noise", "-30 to 100, or off",
-     [](options *o, const char *v) {
-         o->mod.noise = std::strcmp(v, "off") != 0;
-         return o->mod.noise ? read_double(v, -30, 100, &o->mod.ebn0Db) : 0;
-     }},
-    {"--seed", "a whole number, 0 or more",
-     [](options *o, const char *v) {
-         char *end;
-         o->mod.seed = std::strtoull(v, &end, 0);
-         return end == v || *end || *v == '-' ? -1 : 0;
-     }},
-    {"--offset", "-500 to 500",
-     [](options *o, const char *v) { return read_double(v, -500, 500, &o->mod.toneOffset); }},
-    {"--clock", "-100000 to 100000",
-     [](options *o, const char *v) { return read_double(v, -1e5, 1e5, &o->mod.clockPpm); }},
-    {"--deemph", "1 to 100000, or off",
-     [](options *o, const char *v) {
-         o->mod.deemphUs = 0;
-         return std::strcmp(v, "off") == 0 ? 0 : read_int(v, 1, 100000, &o->mod.deemphUs);
-     }},
-    {"--dc", "-1 to 1",
-     [](options *o, const char *v) { return read_double(v, -1, 1, &o->mod.dc); }},
-    {"--clip", "more than 0, up to 1",
-     [](options *o, const char *v) { return read_double(v, TINY, 1, &o->mod.clip); }},
-    {"--phase", "-1000000 to 1000000",
-     [](options *o, const char *v) { return read_double(v, -1e6, 1e6, &o->mod.phaseDeg); }},
-    {"--fm", "CNR,HZ: -10 to 100 dB, -5000 to 5000 Hz",
-     [](options *o, const char *v) {
-         const char *comma = std::strchr(v, ',');
-         const std::string cnr(v, comma ? static_cast<size_t>(comma - v) : 0);
-         o->mod.fm = true;
-         return comma && read_double(cnr.c_str(), -10, 100, &o->mod.fmCnrDb) == 0
-                    ? read_double(comma + 1, -5000, 5000, &o->mod.fmMistuneHz)
-                    : -1;
-     }},
-};
-
-// The option named name, or null.
-const option_def *find_option(const std::string &name)
-{
-    for (const option_def &d : OPTIONS)
-        if (name == d.name)
-            return &d;
-    return nullptr;
-}
-
-// Fills o from the command line. Returns 0, or -1 after a message.
-int parse_options(int argc, char **argv, options *o)
-{
-    *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr};
-    for (int i = 1; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg.size() < 2 || arg[0] != '-') {
-            if (o->scenario) {
-                std::fprintf(stderr, "mpt1327gen: more than one scenario given\n");
-                return -1;
-            }
-            o->scenario = argv[i];
-            continue;
-        }
-        const size_t eq = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
-        const std::string name = arg.substr(0, eq);
-        const option_def *d = find_option(name);
-        if (!d || (!d->allowed && eq != std::string::npos)) {
-            std::fprintf(stderr, "mpt1327gen: unknown option %s\n", arg.c_str());
-            return -1;
-        }
-        const char *v = nullptr;
-        if (d->allowed && eq != std::string::npos) {
-            v = argv[i] + eq + 1;
-        } else if (d->allowed) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "mpt1327gen: %s needs a value (%s)\n", d->name, d->allowed);
-                return -1;
-            }
-            v = argv[++i];
-        }
-        if (d->set(o, v) != 0) {
-            std::fprintf(stderr, "mpt1327gen: bad value '%s' for %s (%s)\n", v, d->name,
-                         d->allowed);
-            return -1;
-        }
-    }
-    if (!o->scenario && !o->help && !o->version && !o->showDemo) {
-        std::fprintf(stderr, "mpt1327gen: no scenario given\n");
-        return -1;
-    }
-    return 0;
-}
-
-// Reads the scenario text named on the command line into text.
-int load_scenario(const char *name, std::string *text)
+// Opens the scenario named on the command line so that it can be read
+// twice: checked to its end before anything is sent, then sent. A stream
+// that cannot be rewound (a pipe) is copied to a temporary file as it is
+// read. Returns the stream, or null after a message.
+FILE *open_scenario(const char *name)
 {
     if (std::strcmp(name, "demo") == 0) {
-        *text = scenario_demo();
-        return 0;
+        const char *demo = scenario_demo();
+        FILE *f = fmemopen(const_cast<char *>(demo), std::strlen(demo), "r");
+        if (!f)
+            std::fprintf(stderr, "mpt1327gen: cannot read the demo: %s\n", std::strerror(errno));
+        return f;
     }
     FILE *f = std::strcmp(name, "-") == 0 ? stdin : std::fopen(name, "rb");
     if (!f) {
         std::fprintf(stderr, "mpt1327gen: cannot open %s: %s\n", name, std::strerror(errno));
-        return -1;
+        return nullptr;
+    }
+    if (std::fseek(f, 0, SEEK_CUR) == 0)
+        return f;
+    FILE *copy = std::tmpfile();
+    if (!copy) {
+        std::fprintf(stderr, "mpt1327gen: cannot create a temporary file for %s: %s\n", name,
+                     std::strerror(errno));
+        return nullptr;
     }
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    const bool bad = std::ferror(f);
+        if (std::fwrite(buf, 1, n, copy) != n) {
+            std::fprintf(stderr, "mpt1327gen: cannot keep %s in a temporary file: %s\n", name,
+                         std::strerror(errno));
+            std::fclose(copy);
+            return nullptr;
+        }
+    if (std::ferror(f)) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s: %s\n", name, std::strerror(errno));
+        std::fclose(copy);
+        return nullptr;
+    }
     if (f != stdin)
         std::fclose(f);
-    if (bad) {
-        std::fprintf(stderr, "mpt1327gen: cannot read %s\n", name);
-        return -1;
+    if (std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot keep %s in a temporary file: %s\n", name,
+                     std::strerror(errno));
+        std::fclose(copy);
+        return nullptr;
     }
-    return 0;
+    return copy;
 }
 
-void list_codewords(const std::vector<scenario_event> &events)
+// errno of the first write that failed, 0 while none has.
+int writeErrno = 0;
+
+// Passes ok on; when false, keeps the errno of the write that just failed.
+bool written(bool ok)
 {
-    for (const scenario_event &ev : events) {
+    if (!ok && writeErrno == 0)
+        writeErrno = errno ? errno : EIO;
+    return ok;
+}
+
+// Names the output a write failed on and why. Returns 1, the exit status.
+int report_write(const char *output)
+{
+    std::fprintf(stderr, "mpt1327gen: cannot write %s: %s\n", output, std::strerror(writeErrno));
+    return 1;
+}
+
+// Writes text to standard output and flushes it. Returns the exit status.
+int print_text(const char *text)
+{
+    return written(std::fputs(text, stdout) != EOF) && written(std::fflush(stdout) == 0)
+               ? 0
+               : report_write("standard output");
+}
+
+// Prints the line and reason of a bad scenario line.
+void report_bad_line(const char *name, const scenario_error *err)
+{
+    std::fprintf(stderr, "mpt1327gen: %s: line %d: %s\n",
+                 std::strcmp(name, "-") == 0 ? "standard input" : name, err->line, err->text);
+}
+
+// Reads the scenario to its end. Returns 0, or 1 for a bad line (err filled).
+int check_scenario(scenario_reader *r, scenario_error *err)
+{
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
+    }
+    return got < 0 ? 1 : 0;
+}
+
+// Prints each codeword of the scenario, stopping at the first write that
+// fails. Returns 0, 1 for a bad line (err filled), -1 for a write failure.
+int list_codewords(scenario_reader *r, scenario_error *err)
+{
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
         if (ev.kind != SCENARIO_SLOT)
             continue;
-        std::printf("%016llx sys%s\n", static_cast<unsigned long long>(ev.sys),
-                    ev.sysBad ? " corrupt" : "");
-        std::printf("%016llx %s%s\n", static_cast<unsigned long long>(ev.addr), ev.name,
-                    ev.addrBad ? " corrupt" : "");
+        if (!written(std::printf("%016llx sys%s\n", static_cast<unsigned long long>(ev.sys),
+                                 ev.sysBad ? " corrupt" : "") >= 0) ||
+            !written(std::printf("%016llx %s%s\n", static_cast<unsigned long long>(ev.addr),
+                                 ev.name, ev.addrBad ? " corrupt" : "") >= 0))
+            return -1;
     }
+    if (got < 0)
+        return 1;
+    return written(std::fflush(stdout) == 0) ? 0 : -1;
 }
 
 // Longest piece of silence generated at once, seconds.
@@ -308,10 +240,10 @@ int put(sink *s, const std::vector<double> &buf, size_t n)
     s->written += n;
     if (!s->f)
         return 0;
-    if (wavout_samples(s->f, buf.data(), buf.size(), s->bits) != 0)
+    if (!written(wavout_samples(s->f, buf.data(), buf.size(), s->bits) == 0))
         return -1;
     if (s->realtime) {
-        if (std::fflush(s->f) != 0)
+        if (!written(std::fflush(s->f) == 0))
             return -1;
         std::this_thread::sleep_until(
             s->start + std::chrono::duration<double>(static_cast<double>(s->written) / s->rate));
@@ -333,13 +265,16 @@ int put_silence(transmit_state *tx, double seconds, sink *s, std::vector<double>
     return 0;
 }
 
-// Sends every event and the tail into s. Returns 0 or -1 on a write failure.
-int run(const options *o, const std::vector<scenario_event> &events, sink *s)
+// Sends every event of the scenario and the tail into s. Returns 0, 1 for
+// a bad line (err filled) or -1 on a write failure.
+int run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
     transmit_state tx;
     transmit_init(&tx, &o->mod, o->preamble);
     std::vector<double> buf;
-    for (const scenario_event &ev : events) {
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(r, &ev, err)) == 1) {
         if (ev.kind == SCENARIO_SILENCE) {
             if (put_silence(&tx, ev.seconds, s, &buf) != 0)
                 return -1;
@@ -350,64 +285,123 @@ int run(const options *o, const std::vector<scenario_event> &events, sink *s)
         if (put(s, buf, n) != 0)
             return -1;
     }
+    if (got < 0)
+        return 1;
     return put_silence(&tx, o->tail, s, &buf);
 }
 
-int write_audio(const options *o, const std::vector<scenario_event> &events)
+// The simulated receiver: sends what it hears, tuned by its server's
+// clients, into s, block after block. Only counts when s has no file, and
+// then serves nothing. Returns as run does, or 2 when the server cannot
+// listen (after a message).
+int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
+    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f};
+    if (rigsim_start(&p, r, err) != 0)
+        return 1;
+    if (s->f) {
+        const int port = rigserve_start(o->rigPort, o->rigGqrx, rigsim_control_hz());
+        if (port < 0) {
+            rigsim_stop();
+            return 2;
+        }
+        std::fprintf(stderr, "mpt1327gen: receiver on 127.0.0.1:%d\n", port);
+        s->start = std::chrono::steady_clock::now();
+    }
+    std::vector<double> buf;
+    size_t n;
+    int got, rr = 0;
+    while (rr == 0 && (got = rigsim_block(r, s->f ? rigserve_freq() : 0, &buf, &n, err)) == 1)
+        rr = put(s, buf, n);
+    if (s->f)
+        rigserve_stop();
+    rigsim_stop();
+    return rr != 0 ? -1 : got < 0 ? 1 : 0;
+}
+
+// Reads the scenario in f to its end, checking every line (and counting the
+// samples it gives, for a WAV header), then from its start again sends it.
+int send_scenario(const gen_options *o, FILE *in)
+{
+    const off_t start = ftello(in);
+    scenario_reader r;
+    scenario_error err;
+    sink s = {nullptr, o->bits, false, o->mod.rate, 0, std::chrono::steady_clock::now()};
+    scenario_open(&r, in);
+    int (*send)(const gen_options *, scenario_reader *, sink *, scenario_error *) =
+        o->rigPort >= 0 ? rig_run : run;
+    if (o->wav ? send(o, &r, &s, &err) : check_scenario(&r, &err)) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    const uint64_t total = s.written;
+    if (fseeko(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
+                     std::strerror(errno));
+        return 1;
+    }
+    scenario_open(&r, in);
+    if (o->list) {
+        const int lr = list_codewords(&r, &err);
+        if (lr > 0)
+            report_bad_line(o->scenario, &err);
+        return lr == 0 ? 0 : lr > 0 ? 1 : report_write("standard output");
+    }
+    const char *output = o->wav && std::strcmp(o->wav, "-") != 0 ? o->wav : "standard output";
     FILE *f = stdout;
     if (o->wav && std::strcmp(o->wav, "-") != 0) {
         f = std::fopen(o->wav, "wb");
         if (!f) {
             std::fprintf(stderr, "mpt1327gen: cannot create %s: %s\n", o->wav,
                          std::strerror(errno));
-            return -1;
+            return 1;
         }
     }
-    sink s = {nullptr, o->bits, false, o->mod.rate, 0, std::chrono::steady_clock::now()};
+    int rr = 0;
     if (o->wav) {
-        run(o, events, &s);  // counts only: cannot fail
         uint8_t h[WAVOUT_HEADER_BYTES];
-        if (wavout_header(o->mod.rate, o->bits, s.written, h) != 0) {
+        if (wavout_header(o->mod.rate, o->bits, total, h) != 0) {
             std::fprintf(stderr, "mpt1327gen: too long for a WAV file\n");
-            return -1;
+            return 1;
         }
-        if (std::fwrite(h, 1, sizeof h, f) != sizeof h)
-            return -1;
+        if (!written(std::fwrite(h, 1, sizeof h, f) == sizeof h))
+            rr = -1;
     }
-    const uint64_t total = s.written;
-    s = {f, o->bits, o->realtime, o->mod.rate, 0, std::chrono::steady_clock::now()};
-    int r = run(o, events, &s);
-    if (r == 0 && o->wav)
-        r = wavout_finish(f, o->bits, total);
-    if (std::fflush(f) != 0 || (f != stdout && std::fclose(f) != 0))
-        r = -1;
-    if (r != 0)
-        std::fprintf(stderr, "mpt1327gen: write failed\n");
-    return r;
+    s = {f, o->bits, o->realtime || o->rigPort >= 0, o->mod.rate, 0,
+         std::chrono::steady_clock::now()};
+    if (rr == 0)
+        rr = send(o, &r, &s, &err);
+    if (rr == 2)
+        return 1;
+    if (rr > 0) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    if (rr == 0 && o->wav && !written(wavout_finish(f, o->bits, total) == 0))
+        rr = -1;
+    if (rr == 0 && !written(std::fflush(f) == 0))
+        rr = -1;
+    if (f != stdout && !written(std::fclose(f) == 0))
+        rr = -1;
+    return rr == 0 ? 0 : report_write(output);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    options o;
-    if (parse_options(argc, argv, &o) != 0) {
-        std::fputs(USAGE, stderr);
+    gen_options o;
+    char msg[200];
+    if (gen_options_parse(argc, argv, &o, msg, sizeof msg) != 0) {
+        std::fprintf(stderr, "mpt1327gen: %s\n%s", msg, USAGE);
         return 2;
     }
-    if (o.help) {
-        std::fputs(HELP, stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::puts("mpt1327gen " PELMORA_VERSION);
-        return 0;
-    }
-    if (o.showDemo) {
-        std::fputs(scenario_demo(), stdout);
-        return 0;
-    }
+    if (o.help)
+        return print_text(HELP);
+    if (o.version)
+        return print_text("mpt1327gen " PELMORA_VERSION "\n");
+    if (o.showDemo)
+        return print_text(scenario_demo());
     if (!o.list && (!o.wav || std::strcmp(o.wav, "-") == 0) && isatty(STDOUT_FILENO)) {
         std::fputs("mpt1327gen: binary audio is not written to a terminal; redirect standard "
                    "output to a file or a pipe (mpt1327gen demo > demo.raw, mpt1327gen demo | "
@@ -415,20 +409,8 @@ int main(int argc, char **argv)
                    stderr);
         return 2;
     }
-    std::string text;
-    if (load_scenario(o.scenario, &text) != 0)
+    FILE *in = open_scenario(o.scenario);
+    if (!in)
         return 1;
-    std::vector<scenario_event> events;
-    scenario_error err;
-    if (scenario_parse(text.c_str(), &events, &err) != 0) {
-        std::fprintf(stderr, "mpt1327gen: %s: line %d: %s\n",
-                     std::strcmp(o.scenario, "-") == 0 ? "standard input" : o.scenario,
-                     err.line, err.text);
-        return 1;
-    }
-    if (o.list) {
-        list_codewords(events);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    return write_audio(&o, events) == 0 ? 0 : 1;
+    return send_scenario(&o, in);
 }

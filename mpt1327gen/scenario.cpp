@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Scenario parser: each line is tokenised, its message built with the
-// codeword builder, and every codeword checked with the frame check of
-// the codeword layer before it becomes an event.
+// Scenario reader: each line is read up to a bounded length, refused if
+// it holds binary data, tokenised, its message built with the codeword
+// builder, and every codeword checked with the frame check of the codeword
+// layer before it becomes an event.
 #include "scenario.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -55,23 +57,39 @@ const message_def MESSAGES[M_COUNT] = {
 constexpr unsigned MAX_REPEAT = 100000;
 constexpr double MAX_SILENCE = 3600.0;
 
-// Parser state carried from line to line: the current system codeword.
+// The reader of the line being parsed, and where its error goes.
 struct parse_state {
-    bool haveSys;
-    uint64_t sys;
-    int line;
+    scenario_reader *r;
     scenario_error *err;
 };
 
 int fail(parse_state *ps, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Fills the error of the current line and returns -1. Bytes of the text
+// outside printable ASCII (from words of the line it quotes) are written
+// as \xNN, so that a message never sends control bytes to a terminal.
 int fail(parse_state *ps, const char *fmt, ...)
 {
-    ps->err->line = ps->line;
+    ps->err->line = ps->r->line;
+    char raw[sizeof ps->err->text];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(ps->err->text, sizeof ps->err->text, fmt, ap);
+    std::vsnprintf(raw, sizeof raw, fmt, ap);
     va_end(ap);
+    char *out = ps->err->text;
+    const char *end = out + sizeof ps->err->text - 1;
+    for (const char *p = raw; *p && out < end; p++) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F) {
+            *out++ = *p;
+        } else if (end - out >= 4) {
+            std::snprintf(out, 5, "\\x%02x", c);
+            out += 4;
+        } else {
+            break;
+        }
+    }
+    *out = 0;
     return -1;
 }
 
@@ -199,9 +217,10 @@ int find_message(const std::string &word)
     return -1;
 }
 
-// Builds the address codeword of the message in toks[first..]; sets *id.
+// Builds the address codeword of the message in toks[first..]; sets *id,
+// and *callFor to the for= seconds of a gtc (0 without).
 int parse_address(parse_state *ps, const std::vector<std::string> &toks, size_t first,
-                  int *id, uint64_t *cw)
+                  int *id, uint64_t *cw, double *callFor)
 {
     const int m = find_message(toks[first]);
     if (m < 0)
@@ -238,6 +257,13 @@ int parse_address(parse_state *ps, const std::vector<std::string> &toks, size_t 
         if (split_field(toks[i], &name, &value) != 0)
             return fail(ps, "unexpected '%s' in %s (fields are name=value)", toks[i].c_str(),
                         mname);
+        if (m == M_GTC && name == "for") {
+            if (*callFor > 0 || read_seconds(value, callFor) != 0 || !(*callFor > 0) ||
+                *callFor > MAX_SILENCE)
+                return fail(ps, "for needs the call's duration in seconds (more than 0, up "
+                                "to 3600), once");
+            continue;
+        }
         int f = 0;
         while (f < F_COUNT && name != FIELDS[f].name)
             f++;
@@ -313,19 +339,20 @@ int parse_slot(parse_state *ps, const std::vector<std::string> &toks, size_t fir
     }
     int id = M_RAW;
     uint64_t addr = 0;
-    if (parse_address(ps, toks, i, &id, &addr) != 0)
+    double callFor = 0;
+    if (parse_address(ps, toks, i, &id, &addr, &callFor) != 0)
         return -1;
-    if (!ps->haveSys)
+    if (!ps->r->haveSys)
         return fail(ps, "%s before the first sys line", MESSAGES[id].name);
 
     ev->kind = SCENARIO_SLOT;
-    ev->line = ps->line;
+    ev->line = ps->r->line;
     ev->name = MESSAGES[id].name;
-    ev->sys = ps->sys ^ sysFlip;
+    ev->sys = ps->r->sys ^ sysFlip;
     ev->addr = addr ^ addrFlip;
     ev->sysBad = sysFlip != 0;
     ev->addrBad = addrFlip != 0;
-    ev->seconds = 0;
+    ev->seconds = callFor;
     if ((sysFlip && scenario_verifies(ev->sys)) || (addrFlip && scenario_verifies(ev->addr)))
         return fail(ps, "the flipped bits leave a valid codeword");
     return 0;
@@ -342,7 +369,7 @@ int parse_sending(parse_state *ps, const std::vector<std::string> &toks, size_t 
         return fail(ps, "silence needs its duration in seconds (0 to 3600)");
     if (first + 2 < toks.size())
         return fail(ps, "unexpected '%s' after silence", toks[first + 2].c_str());
-    *ev = {SCENARIO_SILENCE, ps->line, "silence", 0, 0, false, false, s};
+    *ev = {SCENARIO_SILENCE, ps->r->line, "silence", 0, 0, false, false, s};
     return 0;
 }
 
@@ -368,13 +395,14 @@ int parse_sys(parse_state *ps, const std::vector<std::string> &toks)
             return fail(ps, "sync must be c4d7 or 3b28, not '%s'", value.c_str());
         sync = static_cast<uint16_t>(s);
     }
-    ps->sys = checked(codeword_system(static_cast<uint16_t>(code), sync));
-    ps->haveSys = true;
+    ps->r->sys = checked(codeword_system(static_cast<uint16_t>(code), sync));
+    ps->r->haveSys = true;
     return 0;
 }
 
-int parse_line(parse_state *ps, const std::vector<std::string> &toks,
-               std::vector<scenario_event> *events)
+// Parses one line; a sending line leaves its event in the reader with the
+// number of times to give it.
+int parse_line(parse_state *ps, const std::vector<std::string> &toks)
 {
     if (toks[0] == "sys")
         return parse_sys(ps, toks);
@@ -388,19 +416,19 @@ int parse_line(parse_state *ps, const std::vector<std::string> &toks,
             return fail(ps, "repeat cannot repeat a %s line", toks[2].c_str());
         first = 2;
     }
-    scenario_event ev;
-    if (parse_sending(ps, toks, first, &ev) != 0)
+    if (parse_sending(ps, toks, first, &ps->r->ev) != 0)
         return -1;
-    events->insert(events->end(), count, ev);
+    ps->r->left = static_cast<uint32_t>(count);
     return 0;
 }
 
 // Splits a line into words, dropping a '#' comment and the line end.
-std::vector<std::string> tokenise(const std::string &line)
+std::vector<std::string> tokenise(const char *line)
 {
     std::vector<std::string> toks;
     std::string cur;
-    for (char c : line) {
+    for (const char *p = line; *p; p++) {
+        const char c = *p;
         if (c == '#')
             break;
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -416,6 +444,31 @@ std::vector<std::string> tokenise(const std::string &line)
     return toks;
 }
 
+// Reads the next line into the reader's text. Returns 1, 0 at the end of
+// the text, or -1 with the error filled: a read failure, a control byte
+// (binary data, named by its value, not echoed), or a line too long.
+int read_line(parse_state *ps)
+{
+    scenario_reader *r = ps->r;
+    int c = getc_unlocked(r->f);
+    if (c == EOF && !std::ferror(r->f))
+        return 0;
+    r->line++;
+    size_t n = 0;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(r->f)) {
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            return fail(ps, "byte 0x%02x in column %zu: a scenario is text, not binary data",
+                        static_cast<unsigned>(c), n + 1);
+        if (n == SCENARIO_MAX_LINE)
+            return fail(ps, "line longer than %d bytes", SCENARIO_MAX_LINE);
+        r->text[n++] = static_cast<char>(c);
+    }
+    if (std::ferror(r->f))
+        return fail(ps, "read failed: %s", std::strerror(errno));
+    r->text[n] = 0;
+    return 1;
+}
+
 }  // namespace
 
 int scenario_verifies(uint64_t cw)
@@ -425,18 +478,51 @@ int scenario_verifies(uint64_t cw)
     return mpt1327_fcs(&reg) == 0;
 }
 
+void scenario_open(scenario_reader *r, FILE *f)
+{
+    r->f = f;
+    r->line = 0;
+    r->haveSys = false;
+    r->sys = 0;
+    r->ev = {};
+    r->left = 0;
+    r->text[0] = 0;
+}
+
+int scenario_next(scenario_reader *r, scenario_event *ev, scenario_error *err)
+{
+    parse_state ps = {r, err};
+    while (r->left == 0) {
+        const int got = read_line(&ps);
+        if (got <= 0)
+            return got;
+        const std::vector<std::string> toks = tokenise(r->text);
+        if (!toks.empty() && parse_line(&ps, toks) != 0)
+            return -1;
+    }
+    r->left--;
+    *ev = r->ev;
+    return 1;
+}
+
 int scenario_parse(const char *text, std::vector<scenario_event> *events, scenario_error *err)
 {
-    parse_state ps = {false, 0, 0, err};
-    const char *p = text;
-    while (*p) {
-        const char *end = std::strchr(p, '\n');
-        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        ps.line++;
-        const std::vector<std::string> toks = tokenise(std::string(p, len));
-        if (!toks.empty() && parse_line(&ps, toks, events) != 0)
-            return -1;
-        p += len + (end ? 1 : 0);
+    const size_t len = std::strlen(text);
+    if (len == 0)
+        return 0;
+    FILE *f = fmemopen(const_cast<char *>(text), len, "r");
+    if (!f) {
+        *err = {0, {}};
+        std::snprintf(err->text, sizeof err->text, "cannot read the text: %s",
+                      std::strerror(errno));
+        return -1;
     }
-    return 0;
+    scenario_reader r;
+    scenario_open(&r, f);
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(&r, &ev, err)) == 1)
+        events->push_back(ev);
+    std::fclose(f);
+    return got;
 }

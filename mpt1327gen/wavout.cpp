@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "wav.h"
+
 namespace {
 
 void put16(uint8_t *p, unsigned v)
@@ -25,7 +27,7 @@ void put32(uint8_t *p, uint32_t v)
 int wavout_quantise(double x, int bits)
 {
     if (bits == 8)
-        return static_cast<int>(std::clamp(std::lround(128.0 + 128.0 * x), 0L, 255L));
+        return wav_round_u8(128.0 + 128.0 * x);
     return static_cast<int>(std::clamp(std::lround(32768.0 * x), -32768L, 32767L));
 }
 

@@ -8,8 +8,10 @@
 
 constexpr int WAVOUT_HEADER_BYTES = 44;
 
-// One sample as PCM: 8 bits: 128 + 128 x rounded, limited to 0..255;
-// 16 bits: 32768 x rounded, limited to -32768..32767.
+// One sample as PCM: 8 bits: 128 + 128 x rounded as the decoders' WAV
+// input rounds (wav_round_u8: a half to the even value), limited to
+// 0..255; 16 bits: 32768 x rounded (a half away from zero), limited to
+// -32768..32767.
 int wavout_quantise(double x, int bits);
 
 // The header of a mono PCM WAV file of the given rate, sample width and

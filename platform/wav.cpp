@@ -136,10 +136,14 @@ void wav_to_stereo(const uint8_t *src, uint32_t frames, const wav_format *f, flo
     }
 }
 
+uint8_t wav_round_u8(double y)
+{
+    if (std::isnan(y))
+        return 128;
+    return y >= 255.0 ? 255 : y <= 0.0 ? 0 : uint8_t(std::lrint(y));
+}
+
 uint8_t wav_to_u8(float x)
 {
-    if (std::isnan(x))
-        return 128;
-    const float y = 128.0f + 128.0f * x;
-    return y >= 255.0f ? 255 : y <= 0.0f ? 0 : uint8_t(std::lrint(y));
+    return wav_round_u8(128.0f + 128.0f * x);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The scenario text of the signal generator: the codewords that good lines
 // give, the line and reason that bad lines are refused with, the structure
-// of slots, repeats, silences and corrupted codewords, and the demo.
+// of slots, repeats, silences and corrupted codewords, the bounds of a
+// line (its length, binary data) through the streaming reader, and the demo.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -188,6 +189,66 @@ TEST(Scenario, BadLinesAreRefusedWithTheirLineAndReason)
         EXPECT_EQ(scenario_parse(c.text.c_str(), &events, &err), -1);
         EXPECT_EQ(err.line, c.line);
         EXPECT_NE(std::string(err.text).find(c.reason), std::string::npos) << err.text;
+    }
+}
+
+// Reads scenario bytes of any value (NULs too) through the streaming
+// reader, as the generator reads a file: the events, or -1 and err.
+int read_bytes(const std::string &bytes, std::vector<scenario_event> *events,
+               scenario_error *err)
+{
+    FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return -1;
+    scenario_reader r;
+    scenario_open(&r, f);
+    scenario_event ev;
+    int got;
+    while ((got = scenario_next(&r, &ev, err)) == 1)
+        events->push_back(ev);
+    std::fclose(f);
+    return got;
+}
+
+TEST(ScenarioReader, LongLinesAndBinaryDataAreRefusedWithTheirLine)
+{
+    const std::string longest = "aloha" + std::string(SCENARIO_MAX_LINE - 5, ' ');
+    const struct {
+        const char *what;
+        std::string bytes;
+        size_t events;       // given before the end or the refusal
+        int line;            // 0: read to the end
+        const char *reason;  // what the message holds
+    } cases[] = {
+        {"longest line", "sys 1\n" + longest + "\naloha", 2, 0, ""},
+        {"longest line, carriage return and tab", "sys 1\r\naloha\t\r\n" + longest, 2, 0, ""},
+        {"a byte too long", "sys 1\n" + longest + " \naloha\n", 0, 2,
+         "line longer than 4096 bytes"},
+        {"long comment", "sys 1\naloha\n#" + std::string(100000, 'x') + "\naloha\n", 1, 3,
+         "line longer than 4096 bytes"},
+        {"NUL at a line start", std::string("sys 0x509\n\0repeat 100 aloha\n", 27), 0, 2,
+         "byte 0x00 in column 1: a scenario is text, not binary data"},
+        {"NUL in a word", std::string("sys 1\naloha\nal\0ha\n", 19), 1, 3,
+         "byte 0x00 in column 3"},
+        {"escape in a comment", "sys 1\naloha # \x1b[2J\n", 0, 2, "byte 0x1b in column 9"},
+        {"delete", "sys 1\naloha\x7f\n", 0, 2, "byte 0x7f in column 6"},
+        {"form feed", "\fsys 1\n", 0, 1, "byte 0x0c in column 1"},
+        {"bytes above ASCII quoted as hex", "sys 1\n\xc2\x9b" "2J\n", 0, 2,
+         "unknown message '\\xc2\\x9b2J'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<scenario_event> events;
+        scenario_error err = {};
+        EXPECT_EQ(read_bytes(c.bytes, &events, &err), c.line ? -1 : 0) << err.text;
+        EXPECT_EQ(events.size(), c.events);
+        if (c.line == 0)
+            continue;
+        EXPECT_EQ(err.line, c.line);
+        EXPECT_NE(std::string(err.text).find(c.reason), std::string::npos) << err.text;
+        for (const char *p = err.text; *p; p++)
+            EXPECT_TRUE(*p >= 0x20 && *p < 0x7F) << "byte " << int(*p) << " in " << err.text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "wav.h"
 #include "wavout.h"
 
 namespace {
@@ -59,6 +60,22 @@ TEST(WavOut, QuantisationRoundsAndLimits)
     };
     for (const auto &c : cases)
         EXPECT_EQ(wavout_quantise(c.x, c.bits), c.v) << c.x << " at " << c.bits;
+}
+
+// The generator's 8-bit samples are those the decoders make of the same
+// level read from a WAV file: one quantiser, halves to the even value
+// (1/256 is 128.5 on the 8-bit scale and gives 128). The levels are whole
+// and half steps of the 8-bit scale and the quarters between, exact in
+// float, from beyond -1 to beyond 1.
+TEST(WavOut, EightBitSamplesAreThoseTheDecodersMake)
+{
+    EXPECT_EQ(wavout_quantise(1.0 / 256, 8), 128);
+    EXPECT_EQ(wavout_quantise(3.0 / 256, 8), 130);
+    EXPECT_EQ(wavout_quantise(-1.0 / 256, 8), 128);
+    for (int q = -4 * 300; q <= 4 * 300; q++) {
+        const double x = q / (4.0 * 128);
+        EXPECT_EQ(wavout_quantise(x, 8), wav_to_u8(static_cast<float>(x))) << x;
+    }
 }
 
 TEST(WavOut, SamplesAreLittleEndianAndOddDataIsPadded)

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The generator's command line: long options (--name VALUE or
+// --name=VALUE) and -h, -V read with getopt_long, numbers with the
+// range-checked readers of common/numarg.h. No output: a refused command
+// line gives its message back to the caller.
+#pragma once
+#include <cstddef>
+
+#include "modulator.h"
+
+struct gen_options {
+    modulator_params mod;
+    int bits;              // 8 or 16
+    const char *wav;       // null: raw to standard output; "-": WAV to standard output
+    bool realtime;
+    bool list;
+    bool help;
+    bool version;
+    bool showDemo;
+    int preamble;          // bits of preamble at each key-up, 0 to 10000
+    double tail;           // seconds without carrier at the end, 0 to 60
+    const char *scenario;  // file name, "-" or "demo"; null when not given
+    int rigPort;           // --rig: the simulated receiver's port, 0 for a free one;
+                           // -1 without
+    bool rigGqrx;          // --rig-gqrx: its server behaves as gqrx's
+    const char *profile;   // --profile: the networks' plans; null for the defaults
+};
+
+// Fills o from the command line argv[0 .. argc) (argv[0] the program),
+// defaults first. Returns 0, or -1 with the reason, one line without a
+// newline, in msg[0 .. cch): an unknown option, a missing or bad value
+// (naming the values the option allows), no scenario or two; its control
+// bytes shown as '?'. Values point into argv. getopt_long's state is
+// reset, so it may be called again.
+int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch);
