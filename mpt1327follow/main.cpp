@@ -96,6 +96,7 @@ int planCount = 0;
 plan_entry *plan = nullptr;      // the network heard last
 uint16_t currentSys = 0xffff;
 bool lastSysInverted = false;    // the last system codeword ended in the inverted sync word
+uint64_t controlCodewords = 0;   // address codewords decoded on the control channel
 
 logfile callsLog = {-1, nullptr, 0};
 bool haveLog = false;
@@ -219,7 +220,7 @@ void retune()
             onStart = c->startSound;
             tunedSound = sound_ms();
             lastTraffic = tunedSound;
-            follow_squelch_reset();
+            follow_squelch_reset(opts.oneReceiver);
             if (opts.oneReceiver && !away) {
                 away = true;
                 awaySince = sound_ms();
@@ -320,6 +321,7 @@ void on_address_codeword(const mpt1327_reg *r)
             follow_calls_clear(mpt1327_clear_chan(r), &t);
         return;
     }
+    controlCodewords++;
     if (mpt1327_is_gtc(r)) {
         const unsigned chan = mpt1327_gtc_chan(r);
         follow_gtc g = {};
@@ -435,9 +437,12 @@ int main(int argc, char **argv)
             if (onCall)
                 follow_squelch_block(right, n);
         }
+        const uint64_t before = controlCodewords;
         corr_block(control, n);
         if (away)
             follow_squelch_block(control, n);
+        else if (opts.oneReceiver)
+            follow_squelch_learn(control, n, controlCodewords != before);
         retune();
         rig_step();
         h->dwBytesRecorded = 0;

@@ -357,6 +357,67 @@ const one_case ONES[] = {
 INSTANTIATE_TEST_SUITE_P(Modes, FollowOne, testing::ValuesIn(ONES),
                          [](const testing::TestParamInfo<one_case> &i) { return i.param.name; });
 
+// One receiver against the generator's simulated receiver on its
+// simulated network (the control channel, each call's traffic channel
+// with its in-call signalling, speech and clear-down, FM noise elsewhere),
+// in real time: every call heard is followed, and the receiver comes back
+// on the traffic channel's clear-down, on silence (a profile that puts
+// the calls where no carrier is) and on --max-call.
+struct sim_case {
+    const char *name;
+    const char *scenario;
+    const char *followerBase;  // the follower's BASE (the simulator's is 1698000)
+    std::vector<std::string> args;
+    const char *calls;         // chan followed ended, a line per call
+};
+
+class FollowSim : public testing::TestWithParam<sim_case> {};
+
+TEST_P(FollowSim, OneReceiver)
+{
+    const sim_case &sc = GetParam();
+    temp_dir dir;
+    dir.write("sim.ini", PROFILE);
+    std::string mine = PROFILE;
+    mine.replace(mine.rfind("BASE=1698000"), 12, std::string("BASE=") + sc.followerBase);
+    dir.write("pelmora.ini", mine);
+    dir.write("calls.scn", sc.scenario);
+    std::string follower = std::string("'") + FOLLOW_BIN + "' --one-receiver --calls calls.json";
+    for (const std::string &a : sc.args)
+        follower += " " + a;
+    child_spec s;
+    s.argv = {"/bin/sh", "-c",
+              std::string("'") + GENERATOR_BIN + "' --rig 0 --profile sim.ini calls.scn 2>gen.err | "
+              "{ until grep -q 'receiver on' gen.err; do sleep 0.05; done; "
+              "port=$(sed -n 's/.*127\\.0\\.0\\.1:\\([0-9]*\\).*/\\1/p' gen.err); " +
+                  follower + " --rig 127.0.0.1:$port; }"};
+    s.dir = dir.path;
+    s.errFile = dir.path + "/err.txt";
+    const child_result r = child_run(&s);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << dir.read("gen.err");
+    EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.followed) \\(.ended) \\(.away_s > 0)\""), sc.calls) << r.out;
+    EXPECT_EQ(count_of(r.out, "back on the control channel after "), count_of(sc.calls, "\n")) << r.out;
+}
+
+const sim_case SIMS[] = {
+    {"ClearDownEveryCall",
+     "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=2\n"
+     "repeat 30 aloha\nrepeat 2 gtc voice pfix=32 ident1=1306 ident2=1202 chan=18 for=1.5\n"
+     "repeat 30 aloha\nrepeat 2 gtc data pfix=32 ident1=1307 ident2=1203 chan=19 for=1\nrepeat 30 aloha\n",
+     "1698000", {"--data"}, "17 true clear true\n18 true clear true\n19 true clear true\n"},
+    {"Silence",
+     "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=5\n"
+     "repeat 30 aloha\n",
+     "1699000", {"--hold", "1"}, "17 true silence true\n"},
+    {"MaxCall",
+     "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=5\n"
+     "repeat 30 aloha\n",
+     "1698000", {"--max-call", "2"}, "17 true max-call true\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Simulator, FollowSim, testing::ValuesIn(SIMS),
+                         [](const testing::TestParamInfo<sim_case> &i) { return i.param.name; });
+
 // Two receivers with the tuned one's audio on the right channel: the
 // followed call ends when that has been without carrier for --hold
 // seconds, and not while it has one.

@@ -67,7 +67,7 @@ TEST(FollowSquelch, CarrierOrNot)
         {"quiet tone", tone(1000, 0.05, n), true},
     };
     for (const auto &c : cases) {
-        follow_squelch_reset();
+        follow_squelch_reset(false);
         const std::vector<uint8_t> s = u8(c.x);
         follow_squelch_block(s.data(), int(s.size()));
         if (c.carrier)
@@ -77,16 +77,47 @@ TEST(FollowSquelch, CarrierOrNot)
     }
 }
 
+// Loud noise cut to the voice band (its differences small) passes the
+// spectral test; against the level learnt from the same receiver's
+// signalling it is no carrier, while sound at the signalling's level or
+// below still is.
+TEST(FollowSquelch, LouderThanTheSignallingIsNoCarrier)
+{
+    const int n = int(RATE);
+    std::vector<double> muffled = noise(0.6, n + 4, false), speech = tone(400, 0.25, n);
+    for (int i = 0; i < n; i++)
+        muffled[i] = (muffled[i] + muffled[i + 1] + muffled[i + 2] + muffled[i + 3] + muffled[i + 4]) / 5 * 2;
+    muffled.resize(n);
+    const std::vector<uint8_t> fsk = u8(tone(1200, 0.35, 540)), loud = u8(muffled), quiet = u8(speech);
+    for (int k = 0; k < 20; k++) {
+        follow_squelch_learn(fsk.data(), 54, true);
+        follow_squelch_learn(loud.data(), 54, false);  // blocks without a codeword: not learnt
+    }
+    const struct { const char *name; bool withReference; const std::vector<uint8_t> *x; bool carrier; } cases[] = {
+        {"muffled noise, no reference", false, &loud, true},
+        {"muffled noise against the signalling", true, &loud, false},
+        {"speech below the signalling", true, &quiet, true},
+    };
+    for (const auto &c : cases) {
+        follow_squelch_reset(c.withReference);
+        follow_squelch_block(c.x->data(), int(c.x->size()));
+        if (c.carrier)
+            EXPECT_LT(follow_squelch_quiet(), SQUELCH_WINDOW) << c.name;
+        else
+            EXPECT_EQ(follow_squelch_quiet(), n) << c.name;
+    }
+}
+
 TEST(FollowSquelch, QuietCountsFromTheLastCarrier)
 {
-    follow_squelch_reset();
+    follow_squelch_reset(false);
     const std::vector<uint8_t> t = u8(tone(1200, 0.5, 10 * SQUELCH_WINDOW));
     const std::vector<uint8_t> q(7 * SQUELCH_WINDOW + 5, 128);
     follow_squelch_block(t.data(), int(t.size()));
     follow_squelch_block(q.data(), int(q.size()));
     EXPECT_EQ(follow_squelch_quiet(), 7 * SQUELCH_WINDOW + 5);
     // Block sizes do not matter.
-    follow_squelch_reset();
+    follow_squelch_reset(false);
     for (uint8_t b : t)
         follow_squelch_block(&b, 1);
     for (uint8_t b : q)
