@@ -8,14 +8,11 @@
 // socket is stepped between blocks and never waited on. The codeword
 // layer's handlers feed the call table (follow_calls), whose decisions
 // come back through follow_call_started and follow_call_ended.
-#include <getopt.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -108,7 +105,6 @@ int64_t wantedHz = 0;            // the frequency the receiver was asked for las
 bool away = false;               // one receiver: it is off the control channel
 int64_t awaySince = 0;           // sound time it left
 int64_t lastTraffic = 0;         // sound time of the last traffic channel codeword
-int64_t tunedSound = 0;          // sound time the receiver went to the followed call
 const follow_call *onCall = nullptr;  // the call the receiver is on
 unsigned onChan = 0;
 int64_t onStart = -1;
@@ -218,8 +214,7 @@ void retune()
             onCall = c;
             onChan = c->gtc.chan;
             onStart = c->startSound;
-            tunedSound = sound_ms();
-            lastTraffic = tunedSound;
+            lastTraffic = sound_ms();  // the hold counts from the tune
             follow_squelch_reset(opts.oneReceiver);
             if (opts.oneReceiver && !away) {
                 away = true;
