@@ -92,7 +92,7 @@ plan_entry plans[MAX_PLANS];
 int planCount = 0;
 plan_entry *plan = nullptr;      // the network heard last
 uint16_t currentSys = 0xffff;
-bool lastSysInverted = false;    // the last system codeword ended in the inverted sync word
+bool trafficSlot = false;        // the last system codeword was the traffic channel's
 uint64_t controlCodewords = 0;   // address codewords decoded on the control channel
 
 logfile callsLog = {-1, nullptr, 0};
@@ -296,8 +296,12 @@ void mpt1327_setup() {}
 
 void on_system_codeword(uint16_t code)
 {
-    lastSysInverted = mpt1327_state.w[3] == MPT1327_SYNC_INV;
-    if (lastSysInverted)
+    // Away on a traffic channel, its own signalling ends in the inverted
+    // sync word (what ends in the other is the control channel, still heard
+    // until the receiver has moved). On the control channel both count as
+    // the control channel's: some networks send the inverted word there.
+    trafficSlot = away && mpt1327_state.w[3] == MPT1327_SYNC_INV;
+    if (trafficSlot)
         lastTraffic = sound_ms();
     if (code == currentSys && plan)
         return;
@@ -309,7 +313,7 @@ void on_system_codeword(uint16_t code)
 void on_address_codeword(const mpt1327_reg *r)
 {
     const follow_clock t = clock_now();
-    if (lastSysInverted) {
+    if (trafficSlot) {
         // The traffic channel's own signalling: only its clear-down counts.
         lastTraffic = t.soundMs;
         if (!mpt1327_is_gtc(r) && mpt1327_is_cleardown(r))

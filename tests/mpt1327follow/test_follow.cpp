@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -447,6 +448,29 @@ TEST(Follow, StereoSquelchEndsTheCall)
         rig_server_stop(&rig);
         EXPECT_EQ(r.status, 0) << c.name << r.out << r.err;
         EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.ended)\""), std::string("17 ") + c.ended + "\n") << c.name;
+    }
+}
+
+// A control channel whose system codewords end in the inverted sync word
+// (some networks send it there) is still the control channel, in both
+// modes: its go-to-channel is followed.
+TEST(Follow, InvertedSyncOnTheControlChannel)
+{
+    for (const char *mode : {"--max-call=120", "--one-receiver"}) {
+        temp_dir dir;
+        dir.write("pelmora.ini", PROFILE);
+        rig_server rig;
+        rig.kind = SERVER_RIGCTLD;
+        rig_server_start(&rig);
+        const child_result r =
+            follow(dir, {mode, "--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json"},
+                   generate("sys 0x0509 sync=3b28\nrepeat 3 aloha\n"
+                            "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 3 aloha\n"));
+        rig_server_stop(&rig);
+        EXPECT_EQ(r.status, 0) << mode;
+        EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.followed)\""), "17 true\n") << mode << r.out;
+        const std::vector<std::string> lines = rig_server_lines(&rig);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "F 170012500"), lines.end()) << mode;
     }
 }
 
