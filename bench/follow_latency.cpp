@@ -4,12 +4,14 @@
 // the sound fed through a pipe at real-time pace in pieces of 5 ms; and
 // the follower's processor time over the run.
 //
-// The sound: a preamble, then per call three slots: [system, clear-down
-// of the last call's channel] [system, go-to-channel] [system, aloha];
-// the calls alternate between channels 17 and 18, so that each is
-// followed and each asks for a new frequency. The go-to-channel of slot s
-// ends at sample (64 + 128 (s + 1)) * 9. A piece is stamped when its write
-// to the pipe returns; an "F" line when the server reads it (both on the
+// The sound: per call a burst of a preamble and three slots: [system,
+// clear-down of the last call's channel] [system, go-to-channel] [system,
+// aloha], then 32 bit periods and 0 to 106 samples without carrier (call
+// i: 37 i mod 107), so that the go-to-channel ends at every place in the
+// pieces and blocks; its end is (64 + 256) * 9 samples into the burst. The
+// calls alternate between channels 17 and 18, so that each is followed and
+// each asks for a new frequency. A piece is stamped when its write to the
+// pipe returns; an "F" line when the server reads it (both on the
 // monotonic clock). Prints the median, the 90th percentile, the worst and
 // the best delay, and the CPU share of one core.
 //
@@ -118,20 +120,19 @@ int main(int argc, char **argv)
         return 2;
     }
     const int calls = argc > 2 ? std::atoi(argv[2]) : 100;
-    std::vector<uint64_t> cws;
+    std::vector<uint8_t> sound;
     std::vector<int64_t> gtcEnd;  // the sample after each go-to-channel's last
     const uint64_t sys = codeword_system(0x0509, MPT1327_SYNC);
     for (int i = 0; i < calls; i++) {
         const unsigned chan = 17 + unsigned(i % 2);
-        cws.push_back(sys);
-        cws.push_back(codeword_cleardown(35 - chan, 1));
-        cws.push_back(sys);
-        cws.push_back(codeword_gtc(32, 1000 + unsigned(i), 2000, chan, false));
-        gtcEnd.push_back(int64_t(64 + 128 * (cws.size() / 2)) * 9);
-        cws.push_back(sys);
-        cws.push_back(codeword_message(32, 0, 0, 0, 0, 0));
+        const std::vector<uint64_t> cws = {sys, codeword_cleardown(35 - chan, 1),
+                                           sys, codeword_gtc(32, 1000 + unsigned(i), 2000, chan, false),
+                                           sys, codeword_message(32, 0, 0, 0, 0, 0)};
+        gtcEnd.push_back(int64_t(sound.size()) + (64 + 256) * 9);
+        const std::vector<uint8_t> burst = signal_samples(cws, 0, 40);
+        sound.insert(sound.end(), burst.begin(), burst.end());
+        sound.insert(sound.end(), size_t(37 * i % 107), uint8_t(128));
     }
-    const std::vector<uint8_t> sound = signal_samples(cws, 0, 40);
 
     const int lfd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = {};

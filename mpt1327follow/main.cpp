@@ -2,7 +2,7 @@
 // mpt1327follow: decodes an MPT 1327 control channel and tunes a receiver
 // to the calls it sends, through the rigctl network protocol.
 //
-// The sound is read in blocks of 5 ms straight from the wave-input calls
+// The sound is read in blocks of 10 ms straight from the wave-input calls
 // (not the capture ring's 0.1 s blocks), so that a go-to-channel reaches
 // the receiver a few milliseconds after its last bit; the receiver's
 // socket is stepped between blocks and never waited on. The codeword
@@ -75,7 +75,7 @@ or the sound input failed.
 )";
 
 constexpr int RATE = 10800;
-constexpr int BLOCK = 54;        // 5 ms
+constexpr int BLOCK = 108;       // 10 ms
 constexpr int BLOCKS = 200;      // a second of sound queued on the device
 constexpr int MAX_PLANS = 16;    // networks whose plans are kept
 constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
