@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,7 +147,8 @@ int main(int argc, char **argv)
     }
     std::thread server(serve, lfd);
 
-    char dir[] = "/tmp/follow-latency-XXXXXX";
+    std::string dirName = (std::filesystem::temp_directory_path() / "follow-latency-XXXXXX").string();
+    char *dir = dirName.data();
     if (!mkdtemp(dir)) {
         std::perror("follow_latency: mkdtemp");
         return 1;
