@@ -5,7 +5,10 @@
 // the connection: what goes over the wire, in which order, and which
 // events the program is told, once each.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -199,6 +202,36 @@ TEST(Rig, LostConnection)
     EXPECT_EQ(rig_server_lines(&s),
               (std::vector<std::string>{"\\chk_vfo", "F 169812500", "F 170012500", "\\chk_vfo",
                                         "F 170025000"}));
+    follow_rig_stop();
+    rig_server_stop(&s);
+}
+
+// gqrx serves one client: another one (rigctl, a second program) takes the
+// connection; the follower finds it closed, connects again (taking it
+// back) and sends what is wanted by then.
+TEST(Rig, GqrxTakenOverByAnotherClient)
+{
+    rig_server s;
+    s.kind = SERVER_GQRX;
+    rig_server_start(&s);
+    const std::string port = port_text(s.port);
+    follow_rig_start("127.0.0.1", port.c_str());
+    std::vector<rig_event> ev;
+    follow_rig_want(169812500);
+    ASSERT_TRUE(poll_until([] { return follow_rig_tuned() == 169812500; }, 10000, &ev));
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(s.port));
+    ASSERT_EQ(connect(other, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_TRUE(poll_until([&] { return rig_server_connections(&s) == 2; }, 10000, &ev));
+    close(other);
+    follow_rig_want(170012500);
+    ASSERT_TRUE(poll_until([] { return follow_rig_tuned() == 170012500; }, 20000, &ev));
+    EXPECT_EQ(rig_server_connections(&s), 3);
+    EXPECT_EQ(rig_server_lines(&s).back(), "F 170012500");
+    EXPECT_EQ(count(ev, RIG_TROUBLE), count(ev, RIG_BACK));
     follow_rig_stop();
     rig_server_stop(&s);
 }
