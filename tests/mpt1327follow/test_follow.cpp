@@ -116,9 +116,10 @@ std::string ask(int port, const std::string &cmd)
 // pieces of 10 ms; at(fraction) is called once when that share of the
 // sound has gone. The follower's result.
 child_result follow(const temp_dir &dir, const std::vector<std::string> &args, const std::string &sound,
-                    const std::function<void()> &midway = nullptr)
+                    const std::function<void()> &midway = nullptr, bool terminal = false)
 {
     child_spec s;
+    s.terminal = terminal;
     s.argv = {FOLLOW_BIN};
     s.argv.insert(s.argv.end(), args.begin(), args.end());
     s.in = CHILD_OPEN_PIPE;
@@ -472,6 +473,42 @@ TEST(Follow, InvertedSyncOnTheControlChannel)
         const std::vector<std::string> lines = rig_server_lines(&rig);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "F 170012500"), lines.end()) << mode;
     }
+}
+
+// On a terminal, a status line redrawn in place, never wider than 79
+// columns, whatever the network's name: listening, then following.
+TEST(Follow, StatusLineOnATerminal)
+{
+    temp_dir dir;
+    std::string profile = PROFILE;
+    profile.replace(profile.find("Harbour \"north\""), 15, std::string(200, 'N'));
+    dir.write("pelmora.ini", profile);
+    rig_server rig;
+    rig.kind = SERVER_RIGCTLD;
+    rig_server_start(&rig);
+    const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port)},
+                                  generate("sys 0x0509\nrepeat 20 aloha\n"
+                                           "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 40 aloha\n"),
+                                  nullptr, true);
+    rig_server_stop(&rig);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> shown;
+    for (size_t at = r.out.find("\r\033[K"); at != std::string::npos; at = r.out.find("\r\033[K", at + 1)) {
+        // A status line is ended by the next redraw or clear, not a line end
+        // (what follows a clear and ends in one, "\r\n" on a terminal, is a
+        // call's line).
+        const size_t from = at + 4, to = r.out.find_first_of("\r\n", from);
+        if (to == std::string::npos || r.out.compare(to, 2, "\r\n") != 0)
+            shown.push_back(r.out.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    }
+    bool listening = false, following = false;
+    for (const std::string &l : shown) {
+        EXPECT_LE(l.size(), 79u) << l;
+        listening |= l.rfind("listening on the control channel (NNNN", 0) == 0;
+        following |= l.rfind("following channel 17, 1201 -> 1305, for ", 0) == 0;
+    }
+    EXPECT_TRUE(listening) << r.out;
+    EXPECT_TRUE(following) << r.out;
 }
 
 // SIGTERM ends the calls still open ("exit") and the program with 0.
