@@ -109,7 +109,9 @@ pelmora, the tracker, keeps a profile per network and an append-only log
 in its working directory. pelmino, the compact monitor, prints terse
 report lines. mpt1327gen, a signal generator, sends scenarios of control
 channel messages as FFSK audio with noise and other impairments, so that
-the decoders can be tried without a radio.")
+the decoders can be tried without a radio. mpt1327follow, the call
+follower, tunes a receiver to each call through the rigctl network protocol
+(hamlib's rigctld, gqrx, SDR++) and logs every call as a line of JSON.")
 
 # The package's Debian changelog, which Debian wants in every package: one
 # entry for the version built, dated SOURCE_DATE_EPOCH when that is set
