@@ -84,6 +84,25 @@ const char *name_of(int id)
     return "?";
 }
 
+// Whether the argument text ("--name" or "--name=value") spells the long
+// option's name out: getopt_long also takes an abbreviation, which the
+// generator's command line has never taken.
+bool spelt_out(const char *text, const char *name)
+{
+    const size_t n = std::strlen(name);
+    return std::strncmp(text + 2, name, n) == 0 && (text[2 + n] == 0 || text[2 + n] == '=');
+}
+
+// The message for an option that is not one, its control bytes shown as
+// '?' so that none reaches a terminal.
+void unknown_option(const char *text, char *msg, size_t cch)
+{
+    std::snprintf(msg, cch, "unknown option %s", text);
+    for (char *p = msg; *p; p++)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            *p = '?';
+}
+
 int read_int(const char *v, long long lo, long long hi, int *out)
 {
     long long x;
@@ -158,9 +177,15 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
     optind = 0;  // a full reset of getopt_long, for a second call
     for (;;) {
         // "-": the scenario comes as an option of value 1, in its place.
-        const int c = getopt_long(argc, argv, "-:hV", LONG, nullptr);
+        const int at = optind > 0 ? optind : 1;  // the argument a long option is read from
+        int index = -1;
+        const int c = getopt_long(argc, argv, "-:hV", LONG, &index);
         if (c == -1)
             break;
+        if (index >= 0 && !spelt_out(argv[at], LONG[index].name)) {
+            unknown_option(argv[at], msg, cch);
+            return -1;
+        }
         switch (c) {
         case 1:
             if (o->scenario) {
@@ -191,13 +216,12 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
             std::snprintf(msg, cch, "--%s needs a value (%s)", name_of(optopt), allowed(optopt));
             return -1;
         case '?':
-            if (optopt > 0 && optopt < 256)
-                std::snprintf(msg, cch, "unknown option -%c", optopt);
-            else
-                std::snprintf(msg, cch, "unknown option %s", argv[optind - 1]);
-            for (char *p = msg; *p; p++)  // no control byte to a terminal
-                if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
-                    *p = '?';
+            if (optopt > 0 && optopt < 256) {
+                const char shortOption[] = {'-', static_cast<char>(optopt), 0};
+                unknown_option(shortOption, msg, cch);
+            } else {
+                unknown_option(argv[optind - 1], msg, cch);
+            }
             return -1;
         default:
             if (set_value(o, c, optarg) != 0) {

@@ -126,7 +126,7 @@ FILE *open_scenario(const char *name)
         std::fprintf(stderr, "mpt1327gen: cannot open %s: %s\n", name, std::strerror(errno));
         return nullptr;
     }
-    if (std::fseek(f, 0, SEEK_CUR) == 0)
+    if (fseeko(f, 0, SEEK_CUR) == 0)
         return f;
     FILE *copy = std::tmpfile();
     if (!copy) {
@@ -150,7 +150,7 @@ FILE *open_scenario(const char *name)
     }
     if (f != stdin)
         std::fclose(f);
-    if (std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+    if (std::fflush(copy) != 0 || fseeko(copy, 0, SEEK_SET) != 0) {
         std::fprintf(stderr, "mpt1327gen: cannot keep %s in a temporary file: %s\n", name,
                      std::strerror(errno));
         std::fclose(copy);
@@ -310,7 +310,7 @@ int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *e
     }
     std::vector<double> buf;
     size_t n;
-    int got, rr = 0;
+    int got = 0, rr = 0;
     while (rr == 0 && (got = rigsim_block(r, s->f ? rigserve_freq() : 0, &buf, &n, err)) == 1)
         rr = put(s, buf, n);
     if (s->f)

@@ -227,9 +227,8 @@ void call_make(rigsim_call *c, uint64_t to)
     while (c->made < to && !c->cleared) {
         if (c->made >= c->end) {
             c->tx.keyed = false;
-            const scenario_event ev =
-                slot(codeword_system(c->code, MPT1327_SYNC_INV), codeword_cleardown(c->chan, c->cont),
-                     "cleardown");
+            const scenario_event ev = slot(codeword_system(c->code, MPT1327_SYNC_INV),
+                                           codeword_cleardown(c->chan, c->cont), "cleardown");
             for (int i = 0; i < RIGSIM_CLEARDOWNS; i++)
                 c->made += emit(&c->tx, &ev, &c->fifo);
             // The carrier hangs on for a few bits, so that the last
@@ -280,7 +279,8 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
 {
     rigsimP = *p;
     rigsimFs = p->mod.rate * (1.0 + p->mod.clockPpm * 1e-6);
-    rigsimBlock = std::max<size_t>(1, static_cast<size_t>(std::lround(p->mod.rate * RIGSIM_BLOCK_SECONDS)));
+    rigsimBlock = std::max<size_t>(
+        1, static_cast<size_t>(std::lround(p->mod.rate * RIGSIM_BLOCK_SECONDS)));
     rigsimNow = rigsimCcMade = 0;
     transmit_init(&rigsimCc, &p->mod, p->preambleBits);
     rigsimCcFifo.clear();
@@ -299,7 +299,8 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
     modulator_init(&rigsimNoise, &np);
     rigsimNoiseFifo.clear();
     rigsimVoiceRng.seed(p->mod.seed ^ 0x5A5A5A5A5A5A5A5AULL);
-    rigsimVoiceSigma = p->mod.noise ? modulator_noise_sigma(p->mod.level, p->mod.rate, p->mod.ebn0Db) : 0;
+    rigsimVoiceSigma =
+        p->mod.noise ? modulator_noise_sigma(p->mod.level, p->mod.rate, p->mod.ebn0Db) : 0;
     if (control_make(r, rigsimBlock, err) != 0)
         return -1;
     while (!rigsimChanges.empty() && rigsimChanges.front().at == 0) {
@@ -340,8 +341,8 @@ int rigsim_block(scenario_reader *r, int64_t hz, std::vector<double> *out, size_
             out->assign(rigsimBuf.begin(), rigsimBuf.end());
         }
     }
-    rigsimCcFifo.erase(rigsimCcFifo.begin(),
-                       rigsimCcFifo.begin() + static_cast<long>(std::min(len, rigsimCcFifo.size())));
+    const size_t played = std::min(len, rigsimCcFifo.size());  // none when only counting
+    rigsimCcFifo.erase(rigsimCcFifo.begin(), rigsimCcFifo.begin() + static_cast<long>(played));
     bool heard = tuned(hz, rigsimCcHz);
     for (size_t i = 0; i < rigsimCalls.size();) {
         rigsim_call *c = &rigsimCalls[i];

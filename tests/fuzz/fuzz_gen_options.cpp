@@ -54,6 +54,9 @@ void check_ranges(const gen_options *o)
     fuzz_check(!m.fm || (m.fmCnrDb >= -10 && m.fmCnrDb <= 100 && m.fmMistuneHz >= -5000 &&
                          m.fmMistuneHz <= 5000),
                "FM in range");
+    fuzz_check(o->rigPort >= -1 && o->rigPort <= 65535, "receiver port in range");
+    fuzz_check(o->rigPort >= 0 || (!o->rigGqrx && !o->profile), "receiver options with --rig");
+    fuzz_check(o->rigPort < 0 || !o->list, "no list with --rig");
     fuzz_check(o->scenario || o->help || o->version || o->showDemo, "a scenario or a request");
 }
 
