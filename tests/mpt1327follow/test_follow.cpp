@@ -56,12 +56,14 @@ bool port_answers(int port)
     return ok;
 }
 
-void rigctld_start(rigctld *r, const std::string &log, int port)
+void rigctld_start(rigctld *r, const std::string &log, int port, bool vfoMode = false)
 {
     r->port = port;
     r->log = log;
     child_spec s;
     s.argv = {"rigctld", "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port), "-vvvv", "-Z"};
+    if (vfoMode)
+        s.argv.push_back("-o");
     s.errFile = log;
     s.outFile = log + ".out";
     r->c = child_start(&s);
@@ -234,6 +236,24 @@ TEST(Follow, TwoReceiversWithRigctld)
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
+// rigctld in VFO mode (-o) takes "F currVFO HZ" only: the follower asks
+// "\chk_vfo" and tunes it all the same.
+TEST(Follow, RigctldInVfoMode)
+{
+    temp_dir dir;
+    dir.write("pelmora.ini", PROFILE);
+    rigctld rig;
+    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port(), true);
+    const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port)},
+                                  generate("sys 0x0509\nrepeat 3 aloha\n"
+                                           "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 3 aloha\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ask(rig.port, "f currVFO\n"), "170012500");
+    rigctld_stop(&rig);
+    EXPECT_EQ(rigctld_freqs(rig.log), std::vector<long long>{170012500}) << r.out << r.err;
+    EXPECT_EQ(count_of(r.out, "refused"), 0) << r.out;
+}
+
 // The receiver slow, silent, refusing or gone: the same calls, ended the
 // same ways, are decoded as with a receiver that answers.
 struct trouble_case {
@@ -367,6 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FollowOne, testing::ValuesIn(ONES),
 // the calls where no carrier is) and on --max-call.
 struct sim_case {
     const char *name;
+    const char *generatorArgs;  // the simulated receiver's own options
     const char *scenario;
     const char *followerBase;  // the follower's BASE (the simulator's is 1698000)
     std::vector<std::string> args;
@@ -389,7 +410,7 @@ TEST_P(FollowSim, OneReceiver)
         follower += " " + a;
     child_spec s;
     s.argv = {"/bin/sh", "-c",
-              std::string("'") + GENERATOR_BIN + "' --rig 0 --profile sim.ini calls.scn 2>gen.err | "
+              std::string("'") + GENERATOR_BIN + "' --rig 0 " + sc.generatorArgs + " --profile sim.ini calls.scn 2>gen.err | "
               "{ until grep -q 'receiver on' gen.err; do sleep 0.05; done; "
               "port=$(sed -n 's/.*127\\.0\\.0\\.1:\\([0-9]*\\).*/\\1/p' gen.err); " +
                   follower + " --rig 127.0.0.1:$port; }"};
@@ -402,16 +423,20 @@ TEST_P(FollowSim, OneReceiver)
 }
 
 const sim_case SIMS[] = {
-    {"ClearDownEveryCall",
+    {"ClearDownEveryCall", "",
      "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=2\n"
      "repeat 30 aloha\nrepeat 2 gtc voice pfix=32 ident1=1306 ident2=1202 chan=18 for=1.5\n"
      "repeat 30 aloha\nrepeat 2 gtc data pfix=32 ident1=1307 ident2=1203 chan=19 for=1\nrepeat 30 aloha\n",
      "1698000", {"--data"}, "17 true clear true\n18 true clear true\n19 true clear true\n"},
-    {"Silence",
+    {"ClearDownGqrx", "--rig-gqrx",
+     "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=2\n"
+     "repeat 30 aloha\nrepeat 2 gtc voice pfix=32 ident1=1306 ident2=1202 chan=18 for=1.5\nrepeat 30 aloha\n",
+     "1698000", {}, "17 true clear true\n18 true clear true\n"},
+    {"Silence", "",
      "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=5\n"
      "repeat 30 aloha\n",
      "1699000", {"--hold", "1"}, "17 true silence true\n"},
-    {"MaxCall",
+    {"MaxCall", "",
      "sys 0x0509\nrepeat 5 aloha\nrepeat 2 gtc voice pfix=32 ident1=1305 ident2=1201 chan=17 for=5\n"
      "repeat 30 aloha\n",
      "1698000", {"--max-call", "2"}, "17 true max-call true\n"},
