@@ -12,7 +12,7 @@ include(GNUInstallDirs)
 
 # The one list of the programs, also written to programs.txt in the build
 # directory (one a line) for the CI scripts that check each of them.
-set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen mpt1327probe)
+set(PELMORA_PROGRAMS pelmora pelmino mpt1327gen mpt1327probe mpt1327follow)
 list(JOIN PELMORA_PROGRAMS "\n" PELMORA_PROGRAM_LINES)
 file(WRITE ${PROJECT_BINARY_DIR}/programs.txt "${PELMORA_PROGRAM_LINES}\n")
 install(TARGETS ${PELMORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -55,22 +55,25 @@ install(FILES ${PELMORA_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 file(CREATE_LINK ../examples ${PROJECT_BINARY_DIR}/docs-examples-link SYMBOLIC)
 install(FILES ${PROJECT_BINARY_DIR}/docs-examples-link DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         RENAME examples)
-# The unit's ExecStart= names the program where this install puts it
+# The units' ExecStart= name the programs where this install puts them
 # (/usr/local/bin after "cmake --install", /usr/bin in the package): the
 # prefix is the one in force when the install runs, as cpack installs
 # under its own.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        PATTERN pelmora.service EXCLUDE)
-set(PELMORA_UNIT_SOURCE ${PROJECT_SOURCE_DIR}/docs/examples/pelmora.service)
-install(CODE "
-  file(READ \"${PELMORA_UNIT_SOURCE}\" unit)
-  string(REPLACE \"ExecStart=/usr/bin/pelmora\"
-         \"ExecStart=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pelmora\" unit \"\${unit}\")
-  set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples\")
-  message(STATUS \"Installing: \${dest}/pelmora.service\")
-  file(WRITE \"\${dest}/pelmora.service\" \"\${unit}\")
-")
+        PATTERN pelmora.service EXCLUDE
+        PATTERN mpt1327follow.service EXCLUDE)
+foreach(prog pelmora mpt1327follow)
+  set(PELMORA_UNIT_SOURCE ${PROJECT_SOURCE_DIR}/docs/examples/${prog}.service)
+  install(CODE "
+    file(READ \"${PELMORA_UNIT_SOURCE}\" unit)
+    string(REPLACE \"ExecStart=/usr/bin/${prog}\"
+           \"ExecStart=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${prog}\" unit \"\${unit}\")
+    set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples\")
+    message(STATUS \"Installing: \${dest}/${prog}.service\")
+    file(WRITE \"\${dest}/${prog}.service\" \"\${unit}\")
+  ")
+endforeach()
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -106,7 +109,9 @@ pelmora, the tracker, keeps a profile per network and an append-only log
 in its working directory. pelmino, the compact monitor, prints terse
 report lines. mpt1327gen, a signal generator, sends scenarios of control
 channel messages as FFSK audio with noise and other impairments, so that
-the decoders can be tried without a radio.")
+the decoders can be tried without a radio. mpt1327follow, the call
+follower, tunes a receiver to each call through the rigctl network protocol
+(hamlib's rigctld, gqrx, SDR++) and logs every call as a line of JSON.")
 
 # The package's Debian changelog, which Debian wants in every package: one
 # entry for the version built, dated SOURCE_DATE_EPOCH when that is set

@@ -127,6 +127,15 @@ void wav_to_mono(const uint8_t *src, uint32_t frames, const wav_format *f, float
     }
 }
 
+void wav_to_stereo(const uint8_t *src, uint32_t frames, const wav_format *f, float *dst)
+{
+    const uint32_t right = f->channels > 1 ? f->bytes : 0;
+    for (uint32_t i = 0; i < frames; i++, src += f->frameBytes) {
+        dst[2 * i] = wav_sample(src, f);
+        dst[2 * i + 1] = wav_sample(src + right, f);
+    }
+}
+
 uint8_t wav_round_u8(double y)
 {
     if (std::isnan(y))

@@ -36,6 +36,10 @@ void wav_to_mono(const uint8_t *src, uint32_t frames, const wav_format *f, float
 // the decoders' WAV input and the generator's output.
 uint8_t wav_round_u8(double y);
 
+// The frames as stereo: dst[2i] channel 0 of frame i, dst[2i + 1] its
+// channel 1 (channel 0 again for a mono format), each -1 .. 1.
+void wav_to_stereo(const uint8_t *src, uint32_t frames, const wav_format *f, float *dst);
+
 // A mono sample (-1 .. 1, clipped beyond, infinities too) as unsigned
 // 8-bit, 128 the zero line: 128 + 128 x computed in float, then
 // wav_round_u8.

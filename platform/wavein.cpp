@@ -95,9 +95,9 @@ void wavein_copy(char *dst, UINT cch, const char *src)
 
 bool wavein_format_ok(const WAVEFORMATEX *f)
 {
-    return f->wFormatTag == WAVE_FORMAT_PCM && f->nChannels == 1 && f->wBitsPerSample == 8 &&
-           f->nBlockAlign == 1 && f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 192000 &&
-           f->nAvgBytesPerSec == f->nSamplesPerSec;
+    return f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
+           f->wBitsPerSample == 8 && f->nBlockAlign == f->nChannels && f->nSamplesPerSec >= 1000 &&
+           f->nSamplesPerSec <= 192000 && f->nAvgBytesPerSec == f->nSamplesPerSec * f->nChannels;
 }
 
 // The checks of every call on a block: the handle, the header, and that
@@ -184,15 +184,15 @@ void wavein_capture(wavein_device *d)
 }
 
 // Opens the source: standard input when it is a pipe or a file, else ALSA.
-MMRESULT wavein_open_source(wavein_source *source, uint32_t rate)
+MMRESULT wavein_open_source(wavein_source *source, uint32_t rate, uint32_t channels)
 {
     char cause[WAVEIN_TEXT];
     if (wavein_stdin_usable(0)) {
-        wavein_stdin_open(0, rate);
+        wavein_stdin_open(0, rate, channels);
         *source = WAVEIN_SOURCE_STDIN;
         return MMSYSERR_NOERROR;
     }
-    if (wavein_alsa_open(rate, cause, WAVEIN_TEXT) == 0) {
+    if (wavein_alsa_open(rate, cause, WAVEIN_TEXT, channels) == 0) {
         *source = WAVEIN_SOURCE_ALSA;
         return MMSYSERR_NOERROR;
     }
@@ -238,7 +238,7 @@ MMRESULT waveInOpen(HWAVEIN *phwi, UINT uDeviceID, const WAVEFORMATEX *pwfx,
     if (waveinDev)
         return MMSYSERR_ALLOCATED;
     wavein_source source = WAVEIN_SOURCE_STDIN;
-    const MMRESULT r = wavein_open_source(&source, pwfx->nSamplesPerSec);
+    const MMRESULT r = wavein_open_source(&source, pwfx->nSamplesPerSec, pwfx->nChannels);
     if (r != MMSYSERR_NOERROR)
         return r;
     wavein_device *d = new (std::nothrow) wavein_device;

@@ -87,8 +87,12 @@ extern "C" {
 UINT waveInGetNumDevs();
 
 // Opens the device (uDeviceID WAVE_MAPPER or 0) for pwfx, which must be
-// 8-bit PCM mono with nBlockAlign 1 and a rate of 1000 to 192000 per
-// second, else WAVERR_BADFORMAT. dwCallback and dwInstance must be 0 (the
+// 8-bit PCM, mono (nBlockAlign 1) or stereo (nChannels 2, nBlockAlign 2,
+// the two channels' bytes interleaved, left first), with
+// nAvgBytesPerSec = rate * nBlockAlign and a rate of 1000 to 192000 per
+// second, else WAVERR_BADFORMAT. Stereo from standard input: raw
+// interleaved pairs, or a WAV file's first two channels (a mono file's one
+// channel in both); from ALSA: two channels captured. dwCallback and dwInstance must be 0 (the
 // caller polls). fdwOpen: WAVE_FORMAT_QUERY checks the format only (phwi
 // may then be null); WAVE_FORMAT_DIRECT is accepted and changes nothing:
 // ALSA is opened through its plug layer, which converts from the card's

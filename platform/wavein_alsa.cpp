@@ -27,6 +27,7 @@ constexpr unsigned ALSA_LATENCY_US = 500000;  // the device's buffer: five block
 constexpr int ALSA_MAX_RECOVERIES = 8;
 constexpr int ALSA_RESUME_TRIES = 50;         // 100 ms apart
 snd_pcm_t *alsaPcm = nullptr;
+uint32_t alsaChannels = 1;     // 1 mono, 2 stereo (frames of two bytes)
 
 void alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
 
@@ -67,7 +68,7 @@ uint32_t wavein_alsa_count()
     return err == 0 || err == -EBUSY ? 1 : 0;
 }
 
-int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch)
+int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch, uint32_t channels)
 {
     int err = snd_pcm_open(&alsaPcm, ALSA_DEVICE, SND_PCM_STREAM_CAPTURE, 0);
     if (err < 0) {
@@ -75,12 +76,13 @@ int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch)
                       snd_strerror(err));
         return -1;
     }
-    err = snd_pcm_set_params(alsaPcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                             ALSA_LATENCY_US);
+    alsaChannels = channels;
+    err = snd_pcm_set_params(alsaPcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
+                             1, ALSA_LATENCY_US);
     if (err < 0) {
         std::snprintf(cause, cch,
-                      "The ALSA capture device \"%s\" cannot capture 8-bit mono at %u samples per second: %s",
-                      ALSA_DEVICE, unsigned(rate), snd_strerror(err));
+                      "The ALSA capture device \"%s\" cannot capture 8-bit %s at %u samples per second: %s",
+                      ALSA_DEVICE, channels == 2 ? "stereo" : "mono", unsigned(rate), snd_strerror(err));
         snd_pcm_close(alsaPcm);
         alsaPcm = nullptr;
         return -1;
@@ -92,10 +94,11 @@ int32_t wavein_alsa_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 {
     uint32_t got = 0;
     int recoveries = 0;  // in a row, without a sample in between
+    cap -= cap % alsaChannels;  // whole frames
     while (got < cap) {
-        const snd_pcm_sframes_t r = snd_pcm_readi(alsaPcm, dst + got, cap - got);
+        const snd_pcm_sframes_t r = snd_pcm_readi(alsaPcm, dst + got, (cap - got) / alsaChannels);
         if (r > 0) {
-            got += uint32_t(r);
+            got += uint32_t(r) * alsaChannels;
             recoveries = 0;
             continue;
         }

@@ -14,10 +14,11 @@ void wavein_alsa_use_device(const char *name);
 // 1 when "default" exists for capture (it opens, or it is busy), else 0.
 uint32_t wavein_alsa_count();
 
-// Opens "default" for capture of 8-bit mono at rate (1000 .. 192000) per
-// second through the plug layer. 0, or -1 with the cause's text in
+// Opens "default" for capture of 8-bit mono (channels 1) or stereo (2,
+// frames of two interleaved bytes) at rate (1000 .. 192000) per second
+// through the plug layer. 0, or -1 with the cause's text in
 // cause[0 .. cch).
-int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch);
+int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch, uint32_t channels = 1);
 
 // Fills dst[0 .. cap) with samples and returns cap, recovering from
 // overruns and suspends on the way; -1 when the device has failed for good

@@ -22,7 +22,7 @@ uint32_t wavein_alsa_count()
     return 0;
 }
 
-int wavein_alsa_open(uint32_t, char *cause, uint32_t cch)
+int wavein_alsa_open(uint32_t, char *cause, uint32_t cch, uint32_t)
 {
     std::snprintf(cause, cch,
                   "No sound input: standard input is not a pipe or a file, and this build has no "

@@ -36,6 +36,7 @@ constexpr uint32_t STDIN_RIFF = 12;                    // the RIFF header: "RIFF
 
 int stdinFd = -1;
 uint32_t stdinRate = 0;
+uint32_t stdinChannels = 1;       // 1 mono, 2 stereo (interleaved)
 stdin_mode stdinMode = STDIN_START;
 bool stdinEof = false;            // the data has ended
 
@@ -132,8 +133,8 @@ int stdin_converter(char *cause, uint32_t cch)
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t err = nullptr;
-    stdinSrc = soxr_create(double(stdinFormat.rate), double(stdinRate), 1, &err, &io, &quality,
-                           nullptr);
+    stdinSrc = soxr_create(double(stdinFormat.rate), double(stdinRate), stdinChannels, &err, &io,
+                           &quality, nullptr);
     if (!stdinSrc) {
         std::snprintf(cause, cch, "Sound input failed: sample rate converter: %s", err);
         return -1;
@@ -214,6 +215,7 @@ int stdin_start(char *cause, uint32_t cch)
 int32_t stdin_raw_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 {
     uint32_t got = 0;
+    cap -= cap % stdinChannels;  // whole frames
     while (got < cap) {
         if (stdinRawPos < stdinRawLen) {
             uint32_t n = stdinRawLen - stdinRawPos;
@@ -243,17 +245,21 @@ uint64_t stdin_waiting_bytes()
     return ioctl(stdinFd, FIONREAD, &n) == 0 && n > 0 ? uint64_t(n) : 0;
 }
 
-// The next whole frames of the data chunk as mono, at most STDIN_FRAMES:
-// their number, 0 at the end of the data, -1 on a read error.
+// The next whole frames of the data chunk as mono (or stereo, two floats a
+// frame), at most STDIN_FRAMES floats: their number of frames, 0 at the
+// end of the data, -1 on a read error.
 int32_t stdin_frames(float *dst, char *cause, uint32_t cch)
 {
     const uint32_t frameBytes = stdinFormat.frameBytes;
     for (;;) {
         uint32_t frames = (stdinRawLen - stdinRawPos) / frameBytes;
         if (frames > 0) {
-            if (frames > STDIN_FRAMES)
-                frames = STDIN_FRAMES;
-            wav_to_mono(stdinRaw + stdinRawPos, frames, &stdinFormat, dst);
+            if (frames > STDIN_FRAMES / stdinChannels)
+                frames = STDIN_FRAMES / stdinChannels;
+            if (stdinChannels == 2)
+                wav_to_stereo(stdinRaw + stdinRawPos, frames, &stdinFormat, dst);
+            else
+                wav_to_mono(stdinRaw + stdinRawPos, frames, &stdinFormat, dst);
             stdinRawPos += frames * frameBytes;
             return int32_t(frames);
         }
@@ -284,7 +290,7 @@ int stdin_convert(char *cause, uint32_t cch)
         const int32_t k = stdin_frames(stdinOut, cause, cch);
         if (k < 0)
             return -1;
-        stdinOutLen = uint32_t(k);
+        stdinOutLen = uint32_t(k) * stdinChannels;
         stdinDone = k == 0;
         return 0;
     }
@@ -299,14 +305,14 @@ int stdin_convert(char *cause, uint32_t cch)
     // At the end of the input a null input flushes what the converter holds.
     size_t used = 0, made = 0;
     const soxr_error_t err =
-        soxr_process(stdinSrc, stdinInEnd ? nullptr : stdinIn + stdinInPos,
-                     stdinInLen - stdinInPos, &used, stdinOut, STDIN_FRAMES, &made);
+        soxr_process(stdinSrc, stdinInEnd ? nullptr : stdinIn + stdinInPos * stdinChannels,
+                     stdinInLen - stdinInPos, &used, stdinOut, STDIN_FRAMES / stdinChannels, &made);
     if (err) {
         std::snprintf(cause, cch, "Sound input failed: sample rate conversion: %s", err);
         return -1;
     }
     stdinInPos += uint32_t(used);
-    stdinOutLen = uint32_t(made);
+    stdinOutLen = uint32_t(made) * stdinChannels;
     stdinDone = stdinInEnd && stdinOutLen == 0;
     return 0;
 }
@@ -314,6 +320,7 @@ int stdin_convert(char *cause, uint32_t cch)
 int32_t stdin_wav_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 {
     uint32_t got = 0;
+    cap -= cap % stdinChannels;  // whole frames
     while (got < cap) {
         if (stdinOutPos < stdinOutLen) {
             dst[got++] = wav_to_u8(stdinOut[stdinOutPos++]);
@@ -335,10 +342,11 @@ int wavein_stdin_usable(int fd)
     return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode)) ? 1 : 0;
 }
 
-void wavein_stdin_open(int fd, uint32_t rate)
+void wavein_stdin_open(int fd, uint32_t rate, uint32_t channels)
 {
     stdinFd = fd;
     stdinRate = rate;
+    stdinChannels = channels == 2 ? 2 : 1;
 }
 
 int wavein_stdin_ready(uint32_t cap)
@@ -359,8 +367,8 @@ int wavein_stdin_ready(uint32_t cap)
     if (stdinDone || stdinEof || out >= cap)
         return 1;
     // The data bytes the rest of the block takes, at the file's rate.
-    const uint64_t need = (uint64_t(cap - out) * stdinFormat.rate + stdinRate - 1) / stdinRate *
-                          stdinFormat.frameBytes;
+    const uint64_t need = (uint64_t(cap - out) / stdinChannels * stdinFormat.rate + stdinRate - 1) /
+                          stdinRate * stdinFormat.frameBytes;
     const uint64_t held = stdinRawLen - stdinRawPos;
     return held >= need || held + stdin_waiting_bytes() >= need ? 1 : 0;
 }

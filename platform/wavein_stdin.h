@@ -9,11 +9,14 @@
 // 1 when fd is a pipe or a regular file, else 0.
 int wavein_stdin_usable(int fd);
 
-// Takes fd as the source for samples at rate (1000 .. 192000) per second.
-// Reads nothing yet: the first fill reads the stream's start.
-void wavein_stdin_open(int fd, uint32_t rate);
+// Takes fd as the source for samples at rate (1000 .. 192000) per second,
+// mono (channels 1) or stereo (2: raw interleaved pairs, or a WAV file's
+// first two channels, a mono file's one channel in both). Reads nothing
+// yet: the first fill reads the stream's start.
+void wavein_stdin_open(int fd, uint32_t rate, uint32_t channels = 1);
 
-// Fills dst[0 .. cap) (cap > 0) and returns the bytes filled: cap, or
+// Fills dst[0 .. cap) (cap > 0; stereo: whole frames, cap rounded down to
+// an even number) and returns the bytes filled: cap, or
 // fewer once, when the stream ends inside the block; 0 once it has ended;
 // -1 on a read error or a WAV that cannot be read, with the cause's text
 // in cause[0 .. cch). Blocks while a pipe has no data yet.

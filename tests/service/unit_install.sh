@@ -15,4 +15,9 @@ line=$(grep '^ExecStart=' "$unit")
 echo "$line"
 [ "$line" = "ExecStart=$work/prefix/bin/pelmora" ] || { echo "expected ExecStart=$work/prefix/bin/pelmora"; exit 1; }
 [ -x "$work/prefix/bin/pelmora" ]
+# The follower's unit, whose ExecStart= has arguments after the program.
+line=$(grep '^ExecStart=' "$work/prefix/share/doc/pelmora/examples/mpt1327follow.service")
+echo "$line"
+[ "$line" = "ExecStart=$work/prefix/bin/mpt1327follow --calls calls.json" ] ||
+  { echo "expected ExecStart=$work/prefix/bin/mpt1327follow --calls calls.json"; exit 1; }
 [ -f "$work/prefix/share/doc/pelmora/examples/pelmora.logrotate" ]

@@ -1,0 +1,485 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// mpt1327follow: decodes an MPT 1327 control channel and tunes a receiver
+// to the calls it sends, through the rigctl network protocol.
+//
+// The sound is read in blocks of 10 ms straight from the wave-input calls
+// (not the capture ring's 0.1 s blocks), so that a go-to-channel reaches
+// the receiver a few milliseconds after its last bit; the receiver's
+// socket is stepped between blocks and never waited on. The codeword
+// layer's handlers feed the call table (follow_calls), whose decisions
+// come back through follow_call_started and follow_call_ended.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "corr.h"
+#include "follow_calls.h"
+#include "follow_json.h"
+#include "follow_opts.h"
+#include "follow_rig.h"
+#include "follow_squelch.h"
+#include "logfile.h"
+#include "mpt1327.h"
+#include "mpt1327_fields.h"
+#include "netplan.h"
+#include "profile.h"
+#include "wavein.h"
+
+namespace {
+
+const char USAGE[] = "usage: mpt1327follow [options]   (mpt1327follow --help for more)\n";
+
+const char HELP[] = R"(usage: mpt1327follow [options]
+
+Decodes an MPT 1327 control channel and tunes a receiver to the calls it
+sends, through the rigctl network protocol (hamlib's rigctld, gqrx's remote
+control, SDR++'s rigctl server). The sound is read as pelmora reads it:
+standard input when it is a pipe or a file (raw unsigned 8-bit mono at
+10800 samples/s, or a WAV file), else the ALSA capture device.
+
+Options:
+  --device NAME     ALSA capture device (default "default")
+  --profile FILE    network profiles (default pelmora.ini in the current
+                    directory): BASE, OFFSET, STEP, CC, NAME as pelmora reads
+                    them, and FIRST and LAST, the plan's channel range
+                    (default 1 and 1023)
+  --rig HOST:PORT   the receiver's rigctl server (default 127.0.0.1:4532)
+  --one-receiver    one receiver: it leaves the control channel for each
+                    followed call and comes back at its end (default: two
+                    receivers, the tuned one never on the control channel)
+  --data            follow data calls too (default: voice calls only)
+  --follow LIST     follow only calls of these units
+  --ignore LIST     never follow calls of these units
+  --priority LIST   rank calls of these units higher, the first highest
+  --preempt         a higher-ranked call takes the receiver from a held one
+  --max-call S      a call ends after S seconds (default 120)
+  --stereo          two receivers: the sound is stereo, the control channel
+                    on the left, the tuned receiver's audio on the right
+  --hold S          a followed call ends after S seconds without signalling
+                    or carrier on its traffic channel (one receiver, or
+                    --stereo; default 5)
+  --calls FILE      append one JSON line per call to FILE when it ends
+  -h, --help        print this help and exit
+  -V, --version     print the version and exit
+
+A LIST is comma-separated items: an ident (1234), a range (1200-1299), and
+either after a prefix (42/1234, 42/1200-1299). An item matches a call when
+the calling or the called unit is in it. An emergency call ranks highest.
+
+Exit status: 0 the input ended or a signal stopped it; 2 a bad command line
+or the sound input failed.
+)";
+
+constexpr int RATE = 10800;
+constexpr int BLOCK = 108;       // 10 ms
+constexpr int BLOCKS = 200;      // a second of sound queued on the device
+constexpr int MAX_PLANS = 16;    // networks whose plans are kept
+constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
+
+struct plan_entry {
+    uint16_t sys;       // 0xffff: the start-up section
+    netplan plan;
+    unsigned first, last;  // channel range of the plan
+};
+
+follow_options opts;
+std::string profileFile;
+plan_entry plans[MAX_PLANS];
+int planCount = 0;
+plan_entry *plan = nullptr;      // the network heard last
+uint16_t currentSys = 0xffff;
+bool trafficSlot = false;        // the last system codeword was the traffic channel's
+uint64_t controlCodewords = 0;   // address codewords decoded on the control channel
+
+logfile callsLog = {-1, nullptr, 0};
+bool haveLog = false;
+
+volatile sig_atomic_t stopAsked = 0;
+int64_t soundSamples = 0;        // samples decoded so far
+int64_t controlHz = 0;           // the control channel of the network heard
+int64_t wantedHz = 0;            // the frequency the receiver was asked for last
+bool away = false;               // one receiver: it is off the control channel
+int64_t awaySince = 0;           // sound time it left
+int64_t lastTraffic = 0;         // sound time of the last traffic channel codeword
+const follow_call *onCall = nullptr;  // the call the receiver is on
+unsigned onChan = 0;
+int64_t onStart = -1;
+bool tty = false;
+bool statusShown = false;
+
+int64_t sound_ms()
+{
+    return soundSamples * 1000 / RATE;
+}
+
+follow_clock clock_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return {sound_ms(), int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000};
+}
+
+int64_t mono_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t hz_of(double mhz)
+{
+    return std::llround(mhz * 1e6);
+}
+
+void follow_stop(int)
+{
+    stopAsked = 1;
+}
+
+// Clears the status line before a line of text is printed.
+void status_clear()
+{
+    if (statusShown)
+        std::fputs("\r\033[K", stdout);
+    statusShown = false;
+}
+
+// The plan of network sys, loaded the first time it is heard.
+plan_entry *plan_of(uint16_t sys)
+{
+    for (int i = 0; i < planCount; i++)
+        if (plans[i].sys == sys)
+            return &plans[i];
+    plan_entry *e = planCount < MAX_PLANS ? &plans[planCount++] : &plans[MAX_PLANS - 1];
+    char section[8];
+    std::snprintf(section, sizeof section, "0x%04x", unsigned(sys));
+    e->sys = sys;
+    netplan_load(&e->plan, section, profileFile.c_str());
+    e->first = GetPrivateProfileIntA(section, "FIRST", 1, profileFile.c_str());
+    e->last = GetPrivateProfileIntA(section, "LAST", 1023, profileFile.c_str());
+    return e;
+}
+
+// The receiver to hz (when it is not asked for it already).
+void tune(int64_t hz)
+{
+    if (hz == wantedHz)
+        return;
+    wantedHz = hz;
+    follow_rig_want(hz);
+}
+
+void print_time(int64_t wallMs)
+{
+    const std::time_t secs = std::time_t(wallMs / 1000);
+    std::tm tm;
+    localtime_r(&secs, &tm);
+    std::printf("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// The rig's events, reported once each way.
+void rig_step()
+{
+    for (;;) {
+        const rig_event ev = follow_rig_poll(mono_ms());
+        if (ev == RIG_NOTHING)
+            return;
+        if (ev == RIG_TUNED)
+            continue;
+        status_clear();
+        if (ev == RIG_TROUBLE) {
+            std::fprintf(stderr, "mpt1327follow: %s; trying again\n", follow_rig_text());
+            std::printf("receiver unreachable: %s\n", follow_rig_text());
+        } else if (ev == RIG_BACK) {
+            std::fprintf(stderr, "mpt1327follow: receiver %s:%s answers again\n", opts.rigHost,
+                         opts.rigPort);
+            std::printf("receiver answers again\n");
+        } else {
+            std::fprintf(stderr, "mpt1327follow: %s\n", follow_rig_text());
+            std::printf("%s\n", follow_rig_text());
+        }
+    }
+}
+
+// After every event: the receiver where the call table wants it.
+void retune()
+{
+    const follow_call *c = follow_calls_current();
+    if (c) {
+        if (c != onCall || c->gtc.chan != onChan || c->startSound != onStart) {
+            onCall = c;
+            onChan = c->gtc.chan;
+            onStart = c->startSound;
+            lastTraffic = sound_ms();  // the hold counts from the tune
+            follow_squelch_reset(opts.oneReceiver);
+            if (opts.oneReceiver && !away) {
+                away = true;
+                awaySince = sound_ms();
+            }
+        }
+        tune(c->gtc.freqHz);
+        return;
+    }
+    onCall = nullptr;
+    onStart = -1;
+    if (opts.oneReceiver) {
+        if (away) {
+            away = false;
+            status_clear();
+            std::printf("back on the control channel after %.1f s away\n",
+                        double(sound_ms() - awaySince) / 1000);
+        }
+        tune(controlHz);
+    }
+}
+
+void status_line()
+{
+    if (!tty)
+        return;
+    char line[160];
+    const follow_call *c = follow_calls_current();
+    if (follow_rig_trouble())
+        std::snprintf(line, sizeof line, "receiver unreachable (%.40s:%s)", opts.rigHost, opts.rigPort);
+    else if (c)
+        std::snprintf(line, sizeof line, "following channel %u, %u -> %u, for %lld s", c->gtc.chan,
+                      c->gtc.from, c->gtc.to, (long long)((sound_ms() - c->startSound) / 1000));
+    else
+        std::snprintf(line, sizeof line, "listening on the control channel (%.60s)",
+                      plan ? plan->plan.name : "?");
+    line[79] = 0;
+    std::printf("\r\033[K%s", line);
+    statusShown = true;
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+// The call table's handlers.
+void follow_call_started(const follow_call *c)
+{
+    status_clear();
+    print_time(c->startWall);
+    const follow_gtc *g = &c->gtc;
+    std::printf("  %s  ch %u  %.4f MHz  (%u) %u -> %u  %s%s  ", g->network ? g->network : "?", g->chan,
+                double(g->freqHz) / 1e6, g->prefix, g->from, g->to, g->data ? "data" : "voice",
+                c->emergency ? " EMERGENCY" : "");
+    if (c->followed)
+        std::printf("%s\n", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
+    else
+        std::printf("not followed: %s\n", c->whyNot);
+}
+
+void follow_call_ended(const follow_call *c)
+{
+    const int64_t now = sound_ms();
+    int64_t awayMs = -1;
+    if (opts.oneReceiver && c == onCall && c->startSound == onStart)
+        awayMs = now - awaySince;
+    status_clear();
+    print_time(c->endWall);
+    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
+                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed");
+    if (haveLog) {
+        char line[FOLLOW_JSON_MAX];
+        follow_json_line(c, awayMs, line, sizeof line);
+        logfile_line(&callsLog, line);
+    }
+}
+
+// The codeword layer's handlers.
+void mpt1327_setup() {}
+
+void on_system_codeword(uint16_t code)
+{
+    // Away on a traffic channel, its own signalling ends in the inverted
+    // sync word (what ends in the other is the control channel, still heard
+    // until the receiver has moved). On the control channel both count as
+    // the control channel's: some networks send the inverted word there.
+    trafficSlot = away && mpt1327_state.w[3] == MPT1327_SYNC_INV;
+    if (trafficSlot)
+        lastTraffic = sound_ms();
+    if (code == currentSys && plan)
+        return;
+    currentSys = code;
+    plan = plan_of(code);
+    controlHz = hz_of(plan->plan.control);
+}
+
+void on_address_codeword(const mpt1327_reg *r)
+{
+    const follow_clock t = clock_now();
+    if (trafficSlot) {
+        // The traffic channel's own signalling: only its clear-down counts.
+        lastTraffic = t.soundMs;
+        if (!mpt1327_is_gtc(r) && mpt1327_is_cleardown(r))
+            follow_calls_clear(mpt1327_clear_chan(r), &t);
+        return;
+    }
+    controlCodewords++;
+    if (mpt1327_is_gtc(r)) {
+        const unsigned chan = mpt1327_gtc_chan(r);
+        follow_gtc g = {};
+        g.sys = currentSys;
+        g.network = currentSys == 0xffff ? nullptr : plan->plan.name;
+        g.chan = chan;
+        g.freqHz = hz_of(netplan_freq(&plan->plan, chan));
+        g.inPlan = chan >= plan->first && chan <= plan->last && g.freqHz > 0 && g.freqHz <= 100000000000;
+        g.prefix = mpt1327_pfix(r);
+        g.from = mpt1327_gtc_ident2(r);
+        g.to = mpt1327_ident1(r);
+        g.data = mpt1327_data(r);
+        follow_calls_gtc(&g, &t, !follow_rig_trouble());
+        return;
+    }
+    if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 1)
+        follow_calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
+    if (mpt1327_is_cleardown(r))
+        follow_calls_clear(mpt1327_clear_chan(r), &t);
+}
+
+int main(int argc, char **argv)
+{
+    char msg[256];
+    if (follow_opts_parse(argc, argv, &opts, msg, sizeof msg) != 0) {
+        std::fprintf(stderr, "mpt1327follow: %s\n%s", msg, USAGE);
+        return 2;
+    }
+    if (opts.show == 1) {
+        std::fputs(HELP, stdout);
+        return 0;
+    }
+    if (opts.show == 2) {
+        std::printf("mpt1327follow %s\n", PELMORA_VERSION);
+        return 0;
+    }
+    profileFile = opts.profile[0] == '/' ? std::string(opts.profile) : profile_path(opts.profile);
+    plan = plan_of(0xffff);
+    controlHz = hz_of(plan->plan.control);
+    if (opts.calls)
+        haveLog = logfile_open(&callsLog, opts.calls) == 0;
+    follow_calls_setup(&opts);
+    follow_rig_start(opts.rigHost, opts.rigPort);
+
+    struct sigaction sa = {};
+    sa.sa_handler = follow_stop;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    tty = isatty(1);
+
+    wavein_use_device(opts.device);
+    const WORD channels = opts.stereo ? 2 : 1;
+    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, channels, RATE, DWORD(RATE * channels), channels, 8, 0};
+    HWAVEIN dev = nullptr;
+    MMRESULT r = waveInOpen(&dev, WAVE_MAPPER, &wfx, 0, 0, 0);
+    static uint8_t data[BLOCKS][2 * BLOCK];
+    static uint8_t left[BLOCK], right[BLOCK];  // a stereo block's two channels
+    static WAVEHDR hdr[BLOCKS];
+    for (int i = 0; r == MMSYSERR_NOERROR && i < BLOCKS; i++) {
+        hdr[i].lpData = reinterpret_cast<char *>(data[i]);
+        hdr[i].dwBufferLength = BLOCK * channels;
+        waveInPrepareHeader(dev, &hdr[i], sizeof(WAVEHDR));
+        r = waveInAddBuffer(dev, &hdr[i], sizeof(WAVEHDR));
+    }
+    if (r == MMSYSERR_NOERROR)
+        r = waveInStart(dev);
+    if (r != MMSYSERR_NOERROR || corr_setup(&CORR_MPT1327_LINK, RATE) != 0) {
+        waveInGetErrorTextA(r, msg, sizeof msg);
+        std::fprintf(stderr, "mpt1327follow: %s\n", msg);
+        return 2;
+    }
+    if (opts.oneReceiver)
+        tune(controlHz);
+    std::printf("mpt1327follow %s: %s receiver%s at %s:%s\n", PELMORA_VERSION,
+                opts.oneReceiver ? "one" : "two", opts.oneReceiver ? "" : "s", opts.rigHost, opts.rigPort);
+    std::fflush(stdout);
+
+    int status = 0;
+    int cur = 0;
+    int64_t nextTick = TICK_MS;
+    int64_t nextStatus = 0;
+    while (!stopAsked) {
+        WAVEHDR *h = &hdr[cur];
+        if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+            // No sound yet: the receiver's answers are taken meanwhile.
+            std::fflush(stdout);
+            Sleep(10);
+            if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
+                rig_step();
+            continue;
+        }
+        waveInUnprepareHeader(dev, h, sizeof(WAVEHDR));
+        const int n = int(h->dwBytesRecorded) / channels;
+        if (n == 0) {
+            const MMRESULT why = wavein_stop_reason(dev);
+            if (why != WAVEIN_ENDED) {
+                waveInGetErrorTextA(why, msg, sizeof msg);
+                status_clear();
+                std::fprintf(stderr, "mpt1327follow: %s\n", msg);
+                status = 2;
+            }
+            break;
+        }
+        soundSamples += n;
+        const uint8_t *control = data[cur];
+        if (opts.stereo) {
+            for (int i = 0; i < n; i++) {
+                left[i] = data[cur][2 * i];
+                right[i] = data[cur][2 * i + 1];
+            }
+            control = left;
+            if (onCall)
+                follow_squelch_block(right, n);
+        }
+        const uint64_t before = controlCodewords;
+        corr_block(control, n);
+        if (away)
+            follow_squelch_block(control, n);
+        else if (opts.oneReceiver)
+            follow_squelch_learn(control, n, controlCodewords != before);
+        retune();
+        rig_step();
+        h->dwBytesRecorded = 0;
+        waveInPrepareHeader(dev, h, sizeof(WAVEHDR));
+        waveInAddBuffer(dev, h, sizeof(WAVEHDR));
+        cur = (cur + 1) % BLOCKS;
+
+        const follow_clock t = clock_now();
+        if (t.soundMs >= nextTick) {
+            nextTick = t.soundMs + TICK_MS;
+            follow_calls_tick(&t);
+            const int64_t holdMs = int64_t(opts.hold * 1000);
+            if (onCall && (away || opts.stereo)) {
+                // One receiver: neither its signalling nor a carrier; two
+                // with the tuned one on the right: no carrier there.
+                const int64_t quietMs = follow_squelch_quiet() * 1000 / RATE;
+                if ((opts.stereo || t.soundMs - lastTraffic >= holdMs) && quietMs >= holdMs)
+                    follow_calls_silence(&t);
+            }
+            retune();
+            const int64_t m = mono_ms();
+            if (m >= nextStatus) {
+                nextStatus = m + 500;
+                status_line();
+            }
+        }
+    }
+    const follow_clock t = clock_now();
+    follow_calls_exit(&t);
+    status_clear();
+    // The last tune, if any, gets its chance to go out (a recording read
+    // faster than real time ends before the receiver has answered).
+    const int64_t until = mono_ms() + RIG_CONNECT_MS + RIG_REPLY_MS;
+    while (!stopAsked && follow_rig_pending() && !follow_rig_trouble() && mono_ms() < until) {
+        rig_step();
+        usleep(5000);
+    }
+    follow_rig_stop();
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The tests' rigctl servers: one poll loop per server.
+#include "rig_server.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int listen_on(int port, int *bound)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 8) != 0) {
+        std::perror("rig_server: bind");
+        close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    *bound = ntohs(a.sin_port);
+    return fd;
+}
+
+// The answer of server s to line, or "" for none.
+std::string answer(const rig_server *s, const std::string &line)
+{
+    switch (s->kind) {
+    case SERVER_RIGCTLD:
+        return line == "\\chk_vfo" ? "0\n" : line.rfind("F ", 0) == 0 ? "RPRT 0\n" : "";
+    case SERVER_RIGCTLD_VFO:
+        if (line == "\\chk_vfo")
+            return "1\n";
+        return line.rfind("F currVFO ", 0) == 0 ? "RPRT 0\n" : "RPRT -1\n";
+    case SERVER_GQRX:
+        return line.rfind("F ", 0) == 0 ? "RPRT 0\n" : line[0] == '\\' ? "" : "RPRT 1\n";
+    case SERVER_SILENT:
+        return "";
+    case SERVER_REFUSES:
+        return line == "\\chk_vfo" ? "0\n" : "RPRT -9\n";
+    }
+    return "";
+}
+
+void serve(rig_server *s)
+{
+    int client = -1;
+    std::string buf;
+    while (!s->stop) {
+        pollfd p[2] = {{s->listenFd, POLLIN, 0}, {client, POLLIN, 0}};
+        if (poll(p, client >= 0 ? 2 : 1, 20) <= 0)
+            continue;
+        if (p[0].revents & POLLIN) {
+            const int c = accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                if (client >= 0)
+                    close(client);  // one client at a time, the newest
+                client = c;
+                buf.clear();
+                std::lock_guard<std::mutex> g(s->lock);
+                s->connections++;
+            }
+            continue;
+        }
+        if (client < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char tmp[512];
+        const ssize_t n = recv(client, tmp, sizeof tmp, 0);
+        if (n <= 0) {
+            close(client);
+            client = -1;
+            continue;
+        }
+        buf.append(tmp, size_t(n));
+        size_t nl;
+        while ((nl = buf.find('\n')) != std::string::npos) {
+            const std::string line = buf.substr(0, nl);
+            buf.erase(0, nl + 1);
+            if (s->kind == SERVER_GQRX)
+                buf.clear();  // the rest of the read is lost
+            {
+                std::lock_guard<std::mutex> g(s->lock);
+                s->lines.push_back(line);
+            }
+            const std::string a = answer(s, line);
+            if (a.empty())
+                continue;
+            if (s->replyDelayMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(s->replyDelayMs));
+            send(client, a.data(), a.size(), MSG_NOSIGNAL);
+            if (s->dropNext.exchange(false)) {
+                close(client);
+                client = -1;
+                break;
+            }
+        }
+    }
+    if (client >= 0)
+        close(client);
+}
+
+}  // namespace
+
+void rig_server_start(rig_server *s, int port)
+{
+    s->stop = false;
+    s->listenFd = listen_on(port, &s->port);
+    s->thread = std::thread(serve, s);
+}
+
+void rig_server_stop(rig_server *s)
+{
+    s->stop = true;
+    if (s->thread.joinable())
+        s->thread.join();
+    if (s->listenFd >= 0)
+        close(s->listenFd);
+    s->listenFd = -1;
+}
+
+std::vector<std::string> rig_server_lines(rig_server *s)
+{
+    std::lock_guard<std::mutex> g(s->lock);
+    return s->lines;
+}
+
+int rig_server_connections(rig_server *s)
+{
+    std::lock_guard<std::mutex> g(s->lock);
+    return s->connections;
+}
+
+int rig_free_port()
+{
+    int port = 0;
+    const int fd = listen_on(0, &port);
+    close(fd);
+    return port;
+}
