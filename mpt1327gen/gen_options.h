@@ -23,7 +23,7 @@ struct gen_options {
     int rigPort;           // --rig: the simulated receiver's port, 0 for a free one;
                            // -1 without
     bool rigGqrx;          // --rig-gqrx: its server behaves as gqrx's
-    const char *profile;   // --profile: the networks' plans; null for the defaults
+    const char *profile;   // --profile: the networks' plans; null: pelmora.ini
 };
 
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),

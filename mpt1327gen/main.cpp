@@ -97,8 +97,9 @@ Simulated receiver:
                   or an FM receiver's noise; always in real time
   --rig-gqrx      serve as gqrx does: one client, one command a read
   --profile FILE  the networks' channel plans (BASE, OFFSET, STEP, CC in
-                  sections named by system code, as pelmora.ini); default:
-                  BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
+                  sections named by system code, as the tracker's), default
+                  pelmora.ini in the current directory, as the follower's;
+                  without it BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
 
 The scenario format, one message a line, is described in the manual page
 (man mpt1327gen); --show-demo prints an example.

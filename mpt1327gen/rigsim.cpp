@@ -122,7 +122,7 @@ void set_system(uint16_t code, uint64_t at)
         return;
     char section[8];
     std::snprintf(section, sizeof section, "0x%4.4x", code);
-    netplan_load(&rigsimPlan, section, rigsimP.profile ? rigsimP.profile : "");
+    netplan_load(&rigsimPlan, section, rigsimP.profile ? rigsimP.profile : "pelmora.ini");
     rigsimPlanCode = code;
     rigsimChanges.push_back({at, to_hz(rigsimPlan.control)});
 }
@@ -287,7 +287,7 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
     rigsimSilenceLeft = 0;
     rigsimScenarioDone = false;
     rigsimScenarioEnd = rigsimCallsEnd = 0;
-    netplan_load(&rigsimPlan, "", p->profile ? p->profile : "");
+    netplan_load(&rigsimPlan, "", p->profile ? p->profile : "pelmora.ini");
     rigsimPlanCode = -1;
     rigsimCcHz = to_hz(rigsimPlan.control);
     rigsimChanges.clear();

@@ -46,7 +46,7 @@ struct rigsim_params {
     modulator_params mod;  // the generator's modulator, for every carrier
     int preambleBits;      // preamble at each key-up, 0 to 10000
     double tail;           // seconds at the end, 0 to 60
-    const char *profile;   // profile file of the networks' plans; null: the defaults
+    const char *profile;   // profile file of the networks' plans; null: pelmora.ini in the current directory
     bool countOnly;        // make no samples, only count them (a WAV file's length)
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codeword.h"
 #include "mpt1327.h"
@@ -503,26 +504,4 @@ int scenario_next(scenario_reader *r, scenario_event *ev, scenario_error *err)
     r->left--;
     *ev = r->ev;
     return 1;
-}
-
-int scenario_parse(const char *text, std::vector<scenario_event> *events, scenario_error *err)
-{
-    const size_t len = std::strlen(text);
-    if (len == 0)
-        return 0;
-    FILE *f = fmemopen(const_cast<char *>(text), len, "r");
-    if (!f) {
-        *err = {0, {}};
-        std::snprintf(err->text, sizeof err->text, "cannot read the text: %s",
-                      std::strerror(errno));
-        return -1;
-    }
-    scenario_reader r;
-    scenario_open(&r, f);
-    scenario_event ev;
-    int got;
-    while ((got = scenario_next(&r, &ev, err)) == 1)
-        events->push_back(ev);
-    std::fclose(f);
-    return got;
 }

@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 // What one event of a scenario sends.
 enum scenario_kind {
@@ -61,13 +60,6 @@ void scenario_open(scenario_reader *r, FILE *f);
 // return (binary data), or does not follow the format. Nothing is to be
 // read after -1.
 int scenario_next(scenario_reader *r, scenario_event *ev, scenario_error *err);
-
-// Reads the whole scenario text (NUL-terminated) and appends its events
-// to events, a repeated line once per repetition. Returns 0, or -1 with
-// err filled at the first bad line (events then holds those of the lines
-// before it).
-int scenario_parse(const char *text, std::vector<scenario_event> *events,
-                   scenario_error *err);
 
 // The built-in scenario "demo": a few minutes of two busy control channels.
 const char *scenario_demo();

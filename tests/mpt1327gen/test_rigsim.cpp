@@ -18,6 +18,7 @@
 #include "mpt1327_fields.h"
 #include "rigsim.h"
 #include "scenario.h"
+#include "scenario_text.h"
 #include "text.h"
 #include "wavout.h"
 
@@ -294,7 +295,7 @@ TEST(RigSim, CallDurationInTheScenario)
         SCOPED_TRACE(c.line);
         std::vector<scenario_event> events;
         scenario_error err;
-        const int r = scenario_parse((std::string("sys 1\n") + c.line + "\n").c_str(), &events, &err);
+        const int r = scenario_text_parse(std::string("sys 1\n") + c.line + "\n", &events, &err);
         EXPECT_EQ(r, c.ok ? 0 : -1);
         if (!c.ok)
             continue;

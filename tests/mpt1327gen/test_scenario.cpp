@@ -11,6 +11,7 @@
 
 #include "codeword.h"
 #include "scenario.h"
+#include "scenario_text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<scenario_event> parse_ok(const std::string &text)
 {
     std::vector<scenario_event> events;
     scenario_error err = {};
-    EXPECT_EQ(scenario_parse(text.c_str(), &events, &err), 0)
+    EXPECT_EQ(scenario_text_parse(text, &events, &err), 0)
         << "line " << err.line << ": " << err.text;
     return events;
 }
@@ -186,29 +187,10 @@ TEST(Scenario, BadLinesAreRefusedWithTheirLineAndReason)
         SCOPED_TRACE(c.text);
         std::vector<scenario_event> events;
         scenario_error err = {};
-        EXPECT_EQ(scenario_parse(c.text.c_str(), &events, &err), -1);
+        EXPECT_EQ(scenario_text_parse(c.text, &events, &err), -1);
         EXPECT_EQ(err.line, c.line);
         EXPECT_NE(std::string(err.text).find(c.reason), std::string::npos) << err.text;
     }
-}
-
-// Reads scenario bytes of any value (NULs too) through the streaming
-// reader, as the generator reads a file: the events, or -1 and err.
-int read_bytes(const std::string &bytes, std::vector<scenario_event> *events,
-               scenario_error *err)
-{
-    FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
-    EXPECT_NE(f, nullptr);
-    if (!f)
-        return -1;
-    scenario_reader r;
-    scenario_open(&r, f);
-    scenario_event ev;
-    int got;
-    while ((got = scenario_next(&r, &ev, err)) == 1)
-        events->push_back(ev);
-    std::fclose(f);
-    return got;
 }
 
 TEST(ScenarioReader, LongLinesAndBinaryDataAreRefusedWithTheirLine)
@@ -241,7 +223,7 @@ TEST(ScenarioReader, LongLinesAndBinaryDataAreRefusedWithTheirLine)
         SCOPED_TRACE(c.what);
         std::vector<scenario_event> events;
         scenario_error err = {};
-        EXPECT_EQ(read_bytes(c.bytes, &events, &err), c.line ? -1 : 0) << err.text;
+        EXPECT_EQ(scenario_text_parse(c.bytes, &events, &err), c.line ? -1 : 0) << err.text;
         EXPECT_EQ(events.size(), c.events);
         if (c.line == 0)
             continue;

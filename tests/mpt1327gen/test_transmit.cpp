@@ -12,6 +12,7 @@
 #include "mpt1327.h"
 #include "reference.h"
 #include "scenario.h"
+#include "scenario_text.h"
 #include "transmit.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(Transmit, SendsPreambleAndSlotsOnlyAndEveryCodewordVerifies)
         SCOPED_TRACE(c.name);
         std::vector<scenario_event> events;
         scenario_error err;
-        ASSERT_EQ(scenario_parse(c.text, &events, &err), 0) << err.text;
+        ASSERT_EQ(scenario_text_parse(c.text, &events, &err), 0) << err.text;
 
         modulator_params p = modulator_defaults();
         p.noise = false;
