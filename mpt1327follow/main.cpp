@@ -76,7 +76,8 @@ or the sound input failed.
 
 constexpr int RATE = 10800;
 constexpr int BLOCK = 108;       // 10 ms
-constexpr int BLOCKS = 200;      // a second of sound queued on the device
+constexpr int BLOCKS = 200;      // two seconds of sound queued on the device
+constexpr uint32_t FOLLOW_ALSA_BUFFER_US = 200000;  // a live device's buffer
 constexpr int MAX_PLANS = 16;    // networks whose plans are kept
 constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
 
@@ -373,6 +374,11 @@ int main(int argc, char **argv)
     tty = isatty(1);
 
     wavein_use_device(opts.device);
+    // A live device hands its samples over a quarter of its buffer at a
+    // time: 200 ms gives them every 50 ms, where the decoders' 500 ms
+    // would hold a go-to-channel back for up to 125 ms. (100 ms halved the
+    // delay again but lost a call now and then on a loaded machine.)
+    wavein_use_latency(FOLLOW_ALSA_BUFFER_US);
     const WORD channels = opts.stereo ? 2 : 1;
     WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, channels, RATE, DWORD(RATE * channels), channels, 8, 0};
     HWAVEIN dev = nullptr;

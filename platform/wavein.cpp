@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -213,6 +214,11 @@ UINT waveInGetNumDevs()
 void wavein_use_device(const char *name)
 {
     wavein_alsa_use_device(name);
+}
+
+void wavein_use_latency(uint32_t microseconds)
+{
+    wavein_alsa_use_latency(std::clamp<uint32_t>(microseconds, 10000, 2000000));
 }
 
 int wavein_from_stdin()

@@ -141,6 +141,13 @@ DWORD GetVersion();
 // input is not a pipe or a file. Call before waveInGetNumDevs and
 // waveInOpen.
 void wavein_use_device(const char *name);
+// The ALSA device's buffer in microseconds, 10 000 .. 2 000 000 (values
+// outside are taken to the nearest end); 500 000, five of the capture
+// ring's blocks, unless set. ALSA hands the samples over a quarter of it
+// at a time, so a program that acts on sound as it comes (the follower)
+// asks for less, at the cost of more wake-ups and less slack before an
+// overrun. Call before waveInOpen.
+void wavein_use_latency(uint32_t microseconds);
 // 1 when the sound will come from standard input (a pipe or a regular
 // file, raw or WAV), 0 when from the ALSA device.
 int wavein_from_stdin();

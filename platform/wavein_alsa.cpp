@@ -23,7 +23,7 @@
 namespace {
 
 const char *ALSA_DEVICE = "default";  // wavein_alsa_use_device changes it
-constexpr unsigned ALSA_LATENCY_US = 500000;  // the device's buffer: five blocks
+unsigned alsaLatencyUs = 500000;  // the device's buffer: five blocks, unless changed
 constexpr int ALSA_MAX_RECOVERIES = 8;
 constexpr int ALSA_RESUME_TRIES = 50;         // 100 ms apart
 snd_pcm_t *alsaPcm = nullptr;
@@ -57,6 +57,11 @@ void wavein_alsa_use_device(const char *name)
     ALSA_DEVICE = name;
 }
 
+void wavein_alsa_use_latency(uint32_t us)
+{
+    alsaLatencyUs = us;
+}
+
 uint32_t wavein_alsa_count()
 {
     snd_pcm_t *pcm = nullptr;
@@ -78,7 +83,7 @@ int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch, uint32_t channels
     }
     alsaChannels = channels;
     err = snd_pcm_set_params(alsaPcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
-                             1, ALSA_LATENCY_US);
+                             1, alsaLatencyUs);
     if (err < 0) {
         std::snprintf(cause, cch,
                       "The ALSA capture device \"%s\" cannot capture 8-bit %s at %u samples per second: %s",

@@ -11,6 +11,11 @@
 // that say "default" mean this device then.
 void wavein_alsa_use_device(const char *name);
 
+// Sets the device's buffer to us microseconds (10 000 .. 2 000 000; 500 000
+// unless set), of which ALSA hands over a quarter at a time; call before
+// wavein_alsa_open.
+void wavein_alsa_use_latency(uint32_t us);
+
 // 1 when "default" exists for capture (it opens, or it is busy), else 0.
 uint32_t wavein_alsa_count();
 

@@ -17,6 +17,8 @@ void wavein_alsa_use_device(const char *name)
     alsaDevice = name;
 }
 
+void wavein_alsa_use_latency(uint32_t) {}
+
 uint32_t wavein_alsa_count()
 {
     return 0;
