@@ -17,26 +17,22 @@
 //
 //   follow_latency FOLLOWER [N]     (default 100 calls)
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codeword.h"
 #include "mpt1327.h"
+#include "rig_server.h"
 #include "signal_gen.h"
 
 namespace {
@@ -49,48 +45,6 @@ int64_t now_us()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-std::atomic<bool> stopServer{false};
-std::vector<int64_t> fTimes;  // when each "F" line was read (server thread only until joined)
-
-// A rigctl server answering "0" to "\chk_vfo" and "RPRT 0" to "F",
-// stamping every "F" line.
-void serve(int listenFd)
-{
-    int c = -1;
-    std::string buf;
-    while (!stopServer) {
-        pollfd p = {c >= 0 ? c : listenFd, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0)
-            continue;
-        if (c < 0) {
-            c = accept(listenFd, nullptr, nullptr);
-            continue;
-        }
-        char tmp[256];
-        const ssize_t n = recv(c, tmp, sizeof tmp, 0);
-        const int64_t t = now_us();
-        if (n <= 0) {
-            close(c);
-            c = -1;
-            continue;
-        }
-        buf.append(tmp, size_t(n));
-        size_t nl;
-        while ((nl = buf.find('\n')) != std::string::npos) {
-            const std::string line = buf.substr(0, nl);
-            buf.erase(0, nl + 1);
-            if (line[0] == 'F') {
-                fTimes.push_back(t);
-                send(c, "RPRT 0\n", 7, MSG_NOSIGNAL);
-            } else {
-                send(c, "0\n", 2, MSG_NOSIGNAL);
-            }
-        }
-    }
-    if (c >= 0)
-        close(c);
 }
 
 // utime + stime of process pid, in clock ticks.
@@ -135,17 +89,11 @@ int main(int argc, char **argv)
         sound.insert(sound.end(), size_t(37 * i % 107), uint8_t(128));
     }
 
-    const int lfd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(lfd, 1) != 0 ||
-        getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        std::perror("follow_latency: listen");
+    static rig_server server;
+    server.kind = SERVER_RIGCTLD;
+    rig_server_start(&server);
+    if (server.listenFd < 0)
         return 1;
-    }
-    std::thread server(serve, lfd);
 
     std::string dirName = (std::filesystem::temp_directory_path() / "follow-latency-XXXXXX").string();
     char *dir = dirName.data();
@@ -160,7 +108,7 @@ int main(int argc, char **argv)
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return 1;
-    const std::string rig = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string rig = "127.0.0.1:" + std::to_string(server.port);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFd[0], 0);
@@ -196,8 +144,14 @@ int main(int argc, char **argv)
     close(pipeFd[1]);
     int status;
     waitpid(pid, &status, 0);
-    stopServer = true;
-    server.join();
+    rig_server_stop(&server);
+    const std::vector<std::string> lines = rig_server_lines(&server);
+    const std::vector<int64_t> times = rig_server_times(&server);
+    std::vector<int64_t> fTimes;  // when each "F" line was read
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].rfind("F ", 0) == 0)
+            fTimes.push_back(times[i]);
+    }
     unlink(ini.c_str());
     rmdir(dir);
 

@@ -68,9 +68,7 @@ rig=$!
 wait_until 50 0.1 test -s rig.port || { echo "the test receiver did not start" >&2; exit 1; }
 
 "$bin/mpt1327follow" --rig "127.0.0.1:$(cat rig.port)" </dev/null >follower.txt 2>&1 & follower=$!
-parec -d pelmora_sink.monitor --format=u8 --rate=10800 --channels=1 --raw --latency-msec=20 2>/dev/null |
-  perl -MTime::HiRes=time -e 'while (sysread(STDIN, $b, 108) > 0) {
-    if ($b =~ /[^\x7c-\x84]/) { printf "%.6f\n", time; exit } }' >sound-start.txt &
+stamp_sound_start sound-start.txt
 wait_captures 2
 server_play calls.wav
 sleep 1

@@ -37,9 +37,7 @@ mkfifo console
 "$bin/pelmora" </dev/null >console & tracker=$!
 perl -MTime::HiRes=time -ne '$| = 1; printf "%.6f %s", time, $_' <console >stamped.txt &
 stamper=$!
-parec -d pelmora_sink.monitor --format=u8 --rate=10800 --channels=1 --raw --latency-msec=20 2>/dev/null |
-  perl -MTime::HiRes=time -e 'while (sysread(STDIN, $b, 108) > 0) {
-    if ($b =~ /[^\x7c-\x84]/) { printf "%.6f\n", time; exit } }' >sound-start.txt &
+stamp_sound_start sound-start.txt
 wait_captures 2
 server_play numbered.wav
 sleep 1

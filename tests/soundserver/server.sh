@@ -17,6 +17,12 @@
 #   server_play FILE                       play a WAV file into the sink
 #                                          at real-time pace
 #   wait_captures N                        wait until N streams capture
+#   stamp_sound_start FILE                 in the background: a second
+#                                          capture stream of the sink's
+#                                          monitor (PulseAudio, 20 ms
+#                                          fragments) writes to FILE the
+#                                          time of the first 10 ms that
+#                                          are not silent
 
 kind=$1
 bin=$2
@@ -115,6 +121,12 @@ has_captures() { [ "$(server_captures)" -ge "$1" ]; }
 wait_captures() {
   wait_until 100 0.1 has_captures "$1" ||
     { echo "only $(server_captures) of $1 capture streams started"; exit 1; }
+}
+
+stamp_sound_start() {
+  parec -d pelmora_sink.monitor --format=u8 --rate=10800 --channels=1 --raw --latency-msec=20 2>/dev/null |
+    perl -MTime::HiRes=time -e 'while (sysread(STDIN, $b, 108) > 0) {
+      if ($b =~ /[^\x7c-\x84]/) { printf "%.6f\n", time; exit } }' >"$1" &
 }
 
 # Replaces every local time text by <TIME>, as the golden files have it.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Small rigctl servers for the follower's tests, on 127.0.0.1 at a port
+// Small rigctl servers for the follower's tests and benchmark, on 127.0.0.1 at a port
 // the system picks, each in a thread of its own: a rigctld-like one, one
 // with gqrx's ways (one line taken per read, one client, no answer to
 // "\chk_vfo"), one that never answers, one that refuses every frequency.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@ struct rig_server {
     std::thread thread;
     std::mutex lock;
     std::vector<std::string> lines;    // every line taken, in order
+    std::vector<int64_t> times;        // when each was read: CLOCK_MONOTONIC, microseconds
     int connections = 0;
 };
 
@@ -36,8 +38,10 @@ struct rig_server {
 void rig_server_start(rig_server *s, int port = 0);
 // Stops it and closes its sockets (the port then refuses).
 void rig_server_stop(rig_server *s);
-// A copy of the lines taken so far, and the connections accepted.
+// A copy of the lines taken so far, of the times they were read, and the
+// connections accepted.
 std::vector<std::string> rig_server_lines(rig_server *s);
+std::vector<int64_t> rig_server_times(rig_server *s);
 int rig_server_connections(rig_server *s);
 
 // A free TCP port on 127.0.0.1 that nothing listens on (bound, then

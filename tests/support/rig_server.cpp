@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The tests' rigctl servers: one poll loop per server.
+// The tests' and benchmark's rigctl servers: one poll loop per server.
 #include "rig_server.h"
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -77,6 +79,9 @@ void serve(rig_server *s)
             continue;
         char tmp[512];
         const ssize_t n = recv(client, tmp, sizeof tmp, 0);
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const int64_t readUs = int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
         if (n <= 0) {
             close(client);
             client = -1;
@@ -92,6 +97,7 @@ void serve(rig_server *s)
             {
                 std::lock_guard<std::mutex> g(s->lock);
                 s->lines.push_back(line);
+                s->times.push_back(readUs);
             }
             const std::string a = answer(s, line);
             if (a.empty())
@@ -133,6 +139,12 @@ std::vector<std::string> rig_server_lines(rig_server *s)
 {
     std::lock_guard<std::mutex> g(s->lock);
     return s->lines;
+}
+
+std::vector<int64_t> rig_server_times(rig_server *s)
+{
+    std::lock_guard<std::mutex> g(s->lock);
+    return s->times;
 }
 
 int rig_server_connections(rig_server *s)
