@@ -75,7 +75,11 @@ uint32_t wavein_alsa_count()
 
 int wavein_alsa_open(uint32_t rate, char *cause, uint32_t cch, uint32_t channels)
 {
+    // ALSA's own error lines would come before ours and say less (the
+    // cause is in the text below): they are kept quiet while opening.
+    snd_lib_error_set_handler(alsa_quiet);
     int err = snd_pcm_open(&alsaPcm, ALSA_DEVICE, SND_PCM_STREAM_CAPTURE, 0);
+    snd_lib_error_set_handler(nullptr);
     if (err < 0) {
         std::snprintf(cause, cch, "Cannot open the ALSA capture device \"%s\": %s", ALSA_DEVICE,
                       snd_strerror(err));

@@ -345,6 +345,8 @@ TEST(Probe, CapturesFromTheAlsaDeviceNamed)
         EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.want), std::string::npos) << r.out << r.err;
         if (c.status == 2) {
             EXPECT_EQ(r.out, "");
+            // Only the probe's own line, not ALSA's lines that say less before it.
+            EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
         }
     }
 }
