@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,16 +61,23 @@ int numarg_real(const char *text, double lo, double hi, double *out)
     return 0;
 }
 
-void numarg_message(char *msg, size_t cch, const char *option, const char *text,
-                    const char *allowed)
+void numarg_shown(char *out, size_t cch, const char *text, size_t len)
 {
-    char shown[41];
+    constexpr size_t SHOWN = 40;
+    char shown[SHOWN + 1];
     size_t n = 0;
-    for (; text[n] && n < sizeof shown - 1; n++) {
+    for (; n < len && n < SHOWN; n++) {
         const unsigned char c = static_cast<unsigned char>(text[n]);
         shown[n] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
     }
     shown[n] = '\0';
-    std::snprintf(msg, cch, "bad value '%s%s' for %s: %s", shown, text[n] ? "..." : "", option,
-                  allowed);
+    std::snprintf(out, cch, "%s%s", shown, len > n ? "..." : "");
+}
+
+void numarg_message(char *msg, size_t cch, const char *option, const char *text,
+                    const char *allowed)
+{
+    char shown[48];
+    numarg_shown(shown, sizeof shown, text, std::strlen(text));
+    std::snprintf(msg, cch, "bad value '%s' for %s: %s", shown, option, allowed);
 }

@@ -18,8 +18,13 @@ int numarg_uint(const char *text, uint64_t hi, uint64_t *out);
 // [lo, hi]: 0 with *out set, or -1.
 int numarg_real(const char *text, double lo, double hi, double *out);
 
+// text[0 .. len) as a message may show it, into out[0 .. cch): at most 40
+// bytes of it, each control byte as '?' (so that none reaches a terminal),
+// and "..." after it when it was longer.
+void numarg_shown(char *out, size_t cch, const char *text, size_t len);
+
 // The message for a refused value, without a newline, into msg[0 .. cch):
 //   bad value 'TEXT' for OPTION: ALLOWED
-// TEXT cut to 40 characters, its control bytes shown as '?'.
+// TEXT shown as numarg_shown shows it.
 void numarg_message(char *msg, size_t cch, const char *option, const char *text,
                     const char *allowed);

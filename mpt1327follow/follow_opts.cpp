@@ -81,15 +81,6 @@ int opts_item(const char *text, size_t len, follow_item *item, const char **why)
     return 0;
 }
 
-// Text for a message: cut to 40 characters, control bytes as '?'.
-void opts_shown(const char *text, size_t len, char *out, size_t cch)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < len && i < 40 && n + 1 < cch; i++)
-        out[n++] = (unsigned char)text[i] < 32 || text[i] == 127 ? '?' : text[i];
-    out[n] = 0;
-}
-
 // --rig HOST:PORT into o. 0, or -1 with the message.
 int opts_rig(const char *text, follow_options *o, char *msg, size_t cch)
 {
@@ -129,7 +120,7 @@ int follow_list_parse(const char *text, follow_list *list, char *msg, size_t cch
         }
         if (opts_item(p, len, &list->item[list->count], &why) != 0) {
             char shown[48];
-            opts_shown(p, len, shown, sizeof shown);
+            numarg_shown(shown, sizeof shown, p, len);
             std::snprintf(msg, cch, "bad item '%s': %s", shown, why);
             return -1;
         }
@@ -182,6 +173,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
     o->maxCall = 120;
     o->hold = 5;
     msg[0] = 0;
+    char shown[48];  // a bad argument as the messages show it
     opterr = 0;
     optind = 0;  // a full reset of getopt's state
     for (;;) {
@@ -248,10 +240,12 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
             o->show = 2;
             return 0;
         case ':':
-            std::snprintf(msg, cch, "%.60s needs a value", argv[optind - 1]);
+            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
+            std::snprintf(msg, cch, "%s needs a value", shown);
             return -1;
         default:
-            std::snprintf(msg, cch, "unknown option %.60s", argv[optind - 1]);
+            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
+            std::snprintf(msg, cch, "unknown option %s", shown);
             return -1;
         }
         if (list && follow_list_parse(optarg, list, why, sizeof why) != 0) {
@@ -260,7 +254,8 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
         }
     }
     if (optind < argc) {
-        std::snprintf(msg, cch, "unexpected argument %.60s", argv[optind]);
+        numarg_shown(shown, sizeof shown, argv[optind], std::strlen(argv[optind]));
+        std::snprintf(msg, cch, "unexpected argument %s", shown);
         return -1;
     }
     if (o->stereo && o->oneReceiver) {

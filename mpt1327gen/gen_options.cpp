@@ -93,14 +93,13 @@ bool spelt_out(const char *text, const char *name)
     return std::strncmp(text + 2, name, n) == 0 && (text[2 + n] == 0 || text[2 + n] == '=');
 }
 
-// The message for an option that is not one, its control bytes shown as
-// '?' so that none reaches a terminal.
+// The message for an option that is not one, shown as numarg_shown shows
+// it.
 void unknown_option(const char *text, char *msg, size_t cch)
 {
-    std::snprintf(msg, cch, "unknown option %s", text);
-    for (char *p = msg; *p; p++)
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
-            *p = '?';
+    char shown[48];
+    numarg_shown(shown, sizeof shown, text, std::strlen(text));
+    std::snprintf(msg, cch, "unknown option %s", shown);
 }
 
 int read_int(const char *v, long long lo, long long hi, int *out)

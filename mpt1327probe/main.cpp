@@ -111,6 +111,7 @@ int parse_options(int argc, char **argv, probe_options *o)
         {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
     };
     *o = {nullptr, 0, nullptr};
+    char shown[48];  // a bad argument as the messages show it
     opterr = 0;
     for (;;) {
         const int c = getopt_long(argc, argv, ":hV", LONG, nullptr);
@@ -139,15 +140,18 @@ int parse_options(int argc, char **argv, probe_options *o)
             std::printf("mpt1327probe %s\n", PELMORA_VERSION);
             std::exit(0);
         case ':':
-            std::fprintf(stderr, "mpt1327probe: %s needs a value\n", argv[optind - 1]);
+            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
+            std::fprintf(stderr, "mpt1327probe: %s needs a value\n", shown);
             return -1;
         default:
-            std::fprintf(stderr, "mpt1327probe: unknown option %s\n", argv[optind - 1]);
+            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
+            std::fprintf(stderr, "mpt1327probe: unknown option %s\n", shown);
             return -1;
         }
     }
     if (optind < argc) {
-        std::fprintf(stderr, "mpt1327probe: unexpected argument %s\n", argv[optind]);
+        numarg_shown(shown, sizeof shown, argv[optind], std::strlen(argv[optind]));
+        std::fprintf(stderr, "mpt1327probe: unexpected argument %s\n", shown);
         return -1;
     }
     return 0;

@@ -90,6 +90,10 @@ TEST(Numarg, MessageNamesTheOptionAndRangeAndShowsNoControlBytes)
     numarg_message(msg, sizeof msg, "--seed", longText.c_str(), "0 to 18446744073709551615");
     EXPECT_EQ(std::string(msg), "bad value '" + std::string(40, '7') +
                                     "...' for --seed: 0 to 18446744073709551615");
+    // A piece of a longer text, NULs and all, as an item of a list is shown.
+    char shown[48];
+    numarg_shown(shown, sizeof shown, "12\0\x7f" "4,5", 4);
+    EXPECT_STREQ(shown, "12??");
 }
 
 }  // namespace

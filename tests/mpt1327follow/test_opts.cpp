@@ -132,6 +132,8 @@ TEST(FollowOptions, Refused)
 {
     const struct { std::vector<const char *> args; const char *expected; } cases[] = {
         {{"--bogus"}, "error: unknown option --bogus"},
+        {{"--a\x1b[2J"}, "error: unknown option --a?[2J"},  // no control byte to the terminal
+        {{"stray\x07"}, "error: unexpected argument stray?"},
         {{"--rig"}, "error: --rig needs a value"},
         {{"stray"}, "error: unexpected argument stray"},
         {{"--rig", "4532"},
