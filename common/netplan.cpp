@@ -47,6 +47,8 @@ int netplan_load(netplan *p, const char *section, const char *file)
     p->offset = profile_get_int(t.data(), t.size(), section, "OFFSET", 2);
     p->step = profile_get_int(t.data(), t.size(), section, "STEP", 125) / 10000.0;
     p->control = profile_get_int(t.data(), t.size(), section, "CC", 2290000) / 10000.0;
+    p->first = profile_get_int(t.data(), t.size(), section, "FIRST", 1);
+    p->last = profile_get_int(t.data(), t.size(), section, "LAST", 1023);
     profile_get_string(t.data(), t.size(), section, "NAME", "Unknown network", p->name,
                        sizeof p->name);
     return err;

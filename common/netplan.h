@@ -9,6 +9,8 @@ struct netplan {
     double offset;   // channels added to a channel number
     double step;     // MHz between channels
     double control;  // MHz: the control channel
+    unsigned first;  // the plan's lowest and highest channel numbers
+    unsigned last;
     char name[255];  // the network's name, at most 254 characters
 };
 
@@ -19,7 +21,8 @@ double netplan_freq(const netplan *p, unsigned chan);
 // Loads the plan of the network whose profile section is section from the
 // profile file (a missing file, section or key gives the key's default):
 // BASE (default 2290000), STEP (125) and CC (2290000) in units of 100 Hz,
-// OFFSET (2) in channels, NAME ("Unknown network"). The file is read once
+// OFFSET (2) in channels, FIRST (1) and LAST (1023) the channel numbers the
+// plan covers, NAME ("Unknown network"). The file is read once
 // a call and every key is taken from that text, so the plan is always the
 // one section's, completed by the defaults. A file that exists but cannot
 // be read (no permission, a directory) is not taken for a missing one:

@@ -84,7 +84,6 @@ constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
 struct plan_entry {
     uint16_t sys;       // 0xffff: the start-up section
     netplan plan;
-    unsigned first, last;  // channel range of the plan
 };
 
 follow_options opts;
@@ -160,8 +159,6 @@ plan_entry *plan_of(uint16_t sys)
     std::snprintf(section, sizeof section, "0x%04x", unsigned(sys));
     e->sys = sys;
     netplan_load(&e->plan, section, profileFile.c_str());
-    e->first = GetPrivateProfileIntA(section, "FIRST", 1, profileFile.c_str());
-    e->last = GetPrivateProfileIntA(section, "LAST", 1023, profileFile.c_str());
     return e;
 }
 
@@ -329,7 +326,7 @@ void on_address_codeword(const mpt1327_reg *r)
         g.network = currentSys == 0xffff ? nullptr : plan->plan.name;
         g.chan = chan;
         g.freqHz = hz_of(netplan_freq(&plan->plan, chan));
-        g.inPlan = chan >= plan->first && chan <= plan->last && g.freqHz > 0 && g.freqHz <= 100000000000;
+        g.inPlan = chan >= plan->plan.first && chan <= plan->plan.last && g.freqHz > 0 && g.freqHz <= 100000000000;
         g.prefix = mpt1327_pfix(r);
         g.from = mpt1327_gtc_ident2(r);
         g.to = mpt1327_ident1(r);

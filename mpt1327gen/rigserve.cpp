@@ -15,11 +15,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "numarg.h"
 
 namespace {
 
@@ -73,11 +74,8 @@ int reply(int fd, const char *text)
 // The whole of text as a frequency, rounded to hertz: 0 with *hz set, or -1.
 int read_hz(const std::string &text, int64_t *hz)
 {
-    if (text.empty())
-        return -1;
-    char *end;
-    const double x = std::strtod(text.c_str(), &end);
-    if (*end || !(std::fabs(x) <= RIGSERVE_HZ_MAX))
+    double x;
+    if (numarg_real(text.c_str(), -RIGSERVE_HZ_MAX, RIGSERVE_HZ_MAX, &x) != 0)
         return -1;
     *hz = std::llround(x);
     return 0;

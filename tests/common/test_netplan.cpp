@@ -19,7 +19,7 @@
 
 namespace {
 
-const char FIRST[] = "[net]\nNAME=First\nCC=1000000\n";
+const char FIRST[] = "[net]\nNAME=First\nCC=1000000\nFIRST=5\nLAST=30\n";
 const char SECOND[] = "[net]\nNAME=Second\n";
 
 // What is done to the profile "p.ini" before a load.
@@ -32,11 +32,11 @@ void make_fifo() { unlink("p.ini"); mkfifo("p.ini", 0644); }
 void leave() {}
 
 // A load of section "net" after act: what the console says first, then
-// the name, control channel and result the load gives.
+// the name, control channel, channel range and result the load gives.
 struct load {
     void (*act)();
     std::string said;
-    const char *shown;  // "NAME CC RESULT", RESULT 0 or error
+    const char *shown;  // "NAME CC FIRST-LAST RESULT", RESULT 0 or error
 };
 
 const std::string IS_DIR = "Profile \"p.ini\" cannot be read: Is a directory; ";
@@ -51,25 +51,25 @@ TEST(Netplan, UnreadableProfileKeepsWhatWasLastRead)
         std::vector<load> loads;
     } cases[] = {
         {"a directory after a read, removed, then a file again",
-         {{write_first, "", "First 100.0000 0"},
-          {make_directory, IS_DIR + KEPT, "First 100.0000 error"},
-          {leave, "", "First 100.0000 error"},
-          {remove_directory, "", "Unknown network 229.0000 0"},
-          {write_second, "", "Second 229.0000 0"}}},
+         {{write_first, "", "First 100.0000 5-30 0"},
+          {make_directory, IS_DIR + KEPT, "First 100.0000 5-30 error"},
+          {leave, "", "First 100.0000 5-30 error"},
+          {remove_directory, "", "Unknown network 229.0000 1-1023 0"},
+          {write_second, "", "Second 229.0000 1-1023 0"}}},
         {"a file again straight after: said",
-         {{write_first, "", "First 100.0000 0"},
-          {make_directory, IS_DIR + KEPT, "First 100.0000 error"},
-          {[] { rmdir("p.ini"); write_second(); }, AGAIN, "Second 229.0000 0"}}},
+         {{write_first, "", "First 100.0000 5-30 0"},
+          {make_directory, IS_DIR + KEPT, "First 100.0000 5-30 error"},
+          {[] { rmdir("p.ini"); write_second(); }, AGAIN, "Second 229.0000 1-1023 0"}}},
         {"never read: the defaults; a pipe is not a regular file; each reason said",
          {{make_fifo, "Profile \"p.ini\" cannot be read: not a regular file; " + DEFAULTS,
-           "Unknown network 229.0000 error"},
-          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 error"},
-          {[] { rmdir("p.ini"); write_first(); }, AGAIN, "First 100.0000 0"}}},
+           "Unknown network 229.0000 1-1023 error"},
+          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 1-1023 error"},
+          {[] { rmdir("p.ini"); write_first(); }, AGAIN, "First 100.0000 5-30 0"}}},
         {"missing, before and after a read: no error, the defaults",
-         {{leave, "", "Unknown network 229.0000 0"},
-          {write_first, "", "First 100.0000 0"},
-          {remove_file, "", "Unknown network 229.0000 0"},
-          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 error"}}},
+         {{leave, "", "Unknown network 229.0000 1-1023 0"},
+          {write_first, "", "First 100.0000 5-30 0"},
+          {remove_file, "", "Unknown network 229.0000 1-1023 0"},
+          {make_directory, IS_DIR + DEFAULTS, "Unknown network 229.0000 1-1023 error"}}},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -78,7 +78,8 @@ TEST(Netplan, UnreadableProfileKeepsWhatWasLastRead)
                 l.act();
                 netplan p;
                 const int err = netplan_load(&p, "net", "p.ini");
-                std::printf("= %s %.4f %s\n", p.name, p.control, err == 0 ? "0" : "error");
+                std::printf("= %s %.4f %u-%u %s\n", p.name, p.control, p.first, p.last,
+                            err == 0 ? "0" : "error");
             }
             return 0;
         });
