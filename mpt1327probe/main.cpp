@@ -35,6 +35,7 @@
 #include "numarg.h"
 #include "probe_measure.h"
 #include "probe_png.h"
+#include "probe_trace.h"
 #include "probe_verdict.h"
 #include "wavein.h"
 
@@ -97,6 +98,8 @@ uint64_t otherCodes = 0;  // verified system codewords of codes beyond MAX_CODES
 
 constexpr int WINDOW = 10;  // blocks in the status line's window: one second
 probe_sums window[WINDOW];  // the last WINDOW blocks, block k at k % WINDOW
+
+probe_trace trace;  // the run's record for --png
 
 void probe_stop(int)
 {
@@ -446,7 +449,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (o.png)
-        probe_png_start();
+        probe_trace_start(&trace);
 
     const bool tty = isatty(1);
     int width = 0;
@@ -507,7 +510,7 @@ int main(int argc, char **argv)
         if (notAudio == guess16 && total.verified > 0)
             notAudio = nullptr;
         if (o.png)
-            probe_png_block(data, n, &b);
+            probe_trace_block(&trace, data, n, &b);
         window[blocks % WINDOW] = b;
         blocks++;
 
@@ -543,7 +546,8 @@ int main(int argc, char **argv)
     } else if (png) {
         char input[500];
         input_name(o.device, input, sizeof input);
-        if (probe_png_write(png, &total, verdict, input) != 0 || std::fclose(png) != 0) {
+        probe_trace_finish(&trace, verdict, input, std::time(nullptr));
+        if (probe_png_write(png, &trace) != 0 || std::fclose(png) != 0) {
             std::fprintf(stderr, "mpt1327probe: cannot write the picture %s: %s\n", o.png,
                          std::strerror(errno));
             status = 2;

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The signal probe's picture. Per second of sound it keeps the peak, the
-// AC power, the mean and the codeword counts; the spectrum is the mean of
-// Hann-windowed 512-point power spectra, two a block, scaled so that a
-// full-scale sine reads 0 dBFS; the eye diagram is a density grid: every
-// two-symbol stretch of the detector's output in a block that carries
-// the tones, centred on a decision instant where the tones are present
-// (their summed magnitude at least half the block's signal), drawn as
-// line segments interpolated between its samples.
+// The signal probe's picture, drawn with cairo from a run's record
+// (probe_trace): the figures it holds mapped to the panels' pixels.
 #include "probe_png.h"
 
 #include <cairo.h>
@@ -15,9 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <complex>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -30,36 +22,11 @@ const probe_png_area PROBE_PNG_PANELS[4] = {
 namespace {
 
 constexpr double PI = 3.141592653589793;
-constexpr int FFT = 512;
-constexpr int BLOCKS_A_SECOND = PROBE_RATE / PROBE_BLOCK;  // blocks in one second of the picture
-constexpr int EYE_POINTS = 2 * PROBE_N + 1;  // samples of a trace, -9 .. +9 about the decision
-constexpr int EYE_SUB = 8;                   // grid columns per sample step
-constexpr int EYE_COLS = (EYE_POINTS - 1) * EYE_SUB + 1;
-constexpr int EYE_ROWS = 160;
-constexpr double EYE_RANGE = 2.0;            // the grid spans -2 .. +2
-constexpr float EYE_PRESENT = 0.5;           // tones present from this strength on
 constexpr double LEVEL_LOW = -70, LEVEL_HIGH = 10;  // the level panel's range, dBFS
 constexpr double SPEC_LOW = 20, SPEC_HIGH = 5400;   // the spectrum's frequency range, Hz
 constexpr double HUM_SHOWN = PROBE_HUM_SHARE / 2;   // hum marked from this share of the power on
 constexpr double DC_SHOWN = 0.01;                   // the DC offset drawn from this on (-40 dBFS)
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-struct png_second {
-    int peak;
-    double power;   // AC energy, full scale x samples
-    double sum;     // of the samples less 128, full scale
-    uint64_t samples;
-    uint64_t verified, failed;
-};
-
-std::vector<png_second> seconds;
-png_second current;
-int blocksInSecond = 0;
-double hann[FFT];  // the spectra's window, filled by probe_png_start
-double spectrum[FFT / 2 + 1];
-uint64_t spectra = 0;
-uint32_t eye[EYE_ROWS][EYE_COLS];
-uint64_t eyeTraces = 0;
 
 // The output file and its state for cairo's stream writer: the
 // signature, written by probe_png_begin, is left out.
@@ -68,61 +35,6 @@ struct png_stream {
     size_t skip;
     int err;
 };
-
-void png_fft(std::complex<double> *a)
-{
-    for (int i = 1, j = 0; i < FFT; i++) {
-        int bit = FFT >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (int len = 2; len <= FFT; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * PI / len);
-        for (int i = 0; i < FFT; i += len) {
-            std::complex<double> w = 1;
-            for (int k = 0; k < len / 2; k++, w *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-// Adds the Hann-windowed power spectrum of the FFT samples x, less their
-// mean, to the sum of spectra.
-void png_spectrum(const uint8_t *x, double mean)
-{
-    std::complex<double> a[FFT];
-    for (int i = 0; i < FFT; i++)
-        a[i] = (x[i] - 128 - mean) / 128.0 * hann[i];
-    png_fft(a);
-    for (int k = 0; k <= FFT / 2; k++)
-        spectrum[k] += std::norm(a[k]);
-    spectra++;
-}
-
-void png_eye(int n)
-{
-    const float *d = probe_measure_detector(), *strength = probe_measure_strength();
-    for (int i0 = probe_measure_phase(); i0 + EYE_POINTS <= n; i0 += PROBE_N) {
-        // The trace only where the tones are, at both ends and the middle.
-        if (strength[i0] < EYE_PRESENT || strength[i0 + PROBE_N] < EYE_PRESENT ||
-            strength[i0 + 2 * PROBE_N] < EYE_PRESENT)
-            continue;
-        eyeTraces++;
-        for (int j = 0; j + 1 < EYE_POINTS; j++)
-            for (int s = 0; s < EYE_SUB; s++) {
-                const double y = d[i0 + j] + (d[i0 + j + 1] - d[i0 + j]) * s / EYE_SUB;
-                const int row = int((EYE_RANGE - y) / (2 * EYE_RANGE) * EYE_ROWS);
-                if (row >= 0 && row < EYE_ROWS)
-                    eye[row][j * EYE_SUB + s]++;
-            }
-    }
-}
 
 // A plot frame with its title, axis names and tick labels.
 void png_frame(cairo_t *cr, const probe_png_area &a, const char *title, const char *xname,
@@ -231,7 +143,7 @@ void png_empty(cairo_t *cr, const probe_png_area &a, const char *line1, const ch
     cairo_show_text(cr, line2);
 }
 
-void png_level(cairo_t *cr, double span)
+void png_level(cairo_t *cr, const probe_trace *tr, double span)
 {
     const probe_png_area &a = PROBE_PNG_PANELS[0];
     // The bands: RMS too low for 8 bits, the target about PROBE_TARGET_DB,
@@ -245,12 +157,13 @@ void png_level(cairo_t *cr, double span)
     png_frame(cr, a, "Level a second", "time (s)", "dBFS", 0, span, png_step(span), LEVEL_LOW, LEVEL_HIGH,
               10);
     std::vector<double> t, peak, rms, dc;
-    for (size_t i = 0; i < seconds.size(); i++) {
-        const png_second &s = seconds[i];
-        t.push_back(double(i) + double(s.samples) / PROBE_RATE / 2);
-        peak.push_back(20 * std::log10(s.peak / 128.0));
-        rms.push_back(10 * std::log10(s.power / double(s.samples)));
-        dc.push_back(std::fabs(s.sum) / double(s.samples));
+    for (int i = 0; i < tr->steps; i++) {
+        probe_trace_point p;
+        probe_trace_point_of(tr, i, &p);
+        t.push_back(p.t);
+        peak.push_back(p.peakDb);
+        rms.push_back(p.rmsDb);
+        dc.push_back(p.dc);
     }
     cairo_set_line_width(cr, 1.5);
     cairo_set_source_rgb(cr, 0.85, 0.3, 0.1);
@@ -268,7 +181,7 @@ void png_level(cairo_t *cr, double span)
                   3, 0, 2 * PI);
         cairo_fill(cr);
     }
-    if (seconds.empty())
+    if (tr->steps == 0)
         png_empty(cr, a, "No sound came in", "");
     png_key(cr, a.x + a.w - 290, a.y - 12, 0.85, 0.3, 0.1, "peak");
     png_key(cr, a.x + a.w - 230, a.y - 12, 0.1, 0.3, 0.8, "RMS");
@@ -281,7 +194,7 @@ double png_freq_x(const probe_png_area &a, double hz)
     return a.x + std::log10(hz / SPEC_LOW) / std::log10(SPEC_HIGH / SPEC_LOW) * a.w;
 }
 
-void png_spectrum_panel(cairo_t *cr, const probe_figures *f)
+void png_spectrum_panel(cairo_t *cr, const probe_trace *tr, const probe_figures *f)
 {
     const probe_png_area &a = PROBE_PNG_PANELS[1];
     png_frame(cr, a, "Spectrum (a full-scale sine reads 0 dBFS)", "frequency (Hz)", "dBFS", 0, 1, 0, -100,
@@ -331,36 +244,34 @@ void png_spectrum_panel(cairo_t *cr, const probe_figures *f)
         cairo_move_to(cr, m.hz == 1200 ? px - e.width - 4 : px + 4, a.y + (isHum ? 34 : 16));
         cairo_show_text(cr, m.name);
     }
-    // Power of a bin over that of a full-scale sine's peak bin: the Hann
-    // window's coherent gain is 1/2, so such a sine's bin is FFT / 4.
-    const double fullScale = (FFT / 4.0) * (FFT / 4.0);
     std::vector<double> fx, db;
-    for (int k = 1; k <= FFT / 2; k++) {
-        const double hz = k * double(PROBE_RATE) / FFT;
+    for (int k = 1; k < PROBE_TRACE_BINS; k++) {
+        const double hz = k * double(PROBE_RATE) / PROBE_TRACE_FFT;
         fx.push_back(std::log10(hz / SPEC_LOW));
-        db.push_back(spectra ? 10 * std::log10(spectrum[k] / double(spectra) / fullScale) : -INFINITY);
+        db.push_back(probe_trace_spectrum_db(tr, k));
     }
     cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
     cairo_set_line_width(cr, 1.5);
     png_line(cr, a, fx, db, 0, std::log10(SPEC_HIGH / SPEC_LOW), -100, 0);
-    if (!spectra)
+    if (!tr->spectra)
         png_empty(cr, a, "No spectrum: no whole block of sound", "(a tenth of a second) came in");
 }
 
-void png_eye_panel(cairo_t *cr, const probe_figures *f)
+void png_eye_panel(cairo_t *cr, const probe_trace *tr)
 {
     const probe_png_area &a = PROBE_PNG_PANELS[2];
+    const auto &eye = tr->eye;
     uint32_t top = 0;
     for (const auto &row : eye)
-        top = std::max(top, *std::max_element(row, row + EYE_COLS));
+        top = std::max(top, *std::max_element(row, row + PROBE_EYE_COLS));
     // The range fitted to the traces: the rows that hold a thousandth of
     // the ink or more, rounded out to a quarter.
     uint64_t ink = 0;
     for (const auto &row : eye)
         for (uint32_t v : row)
             ink += v;
-    int first = EYE_ROWS / 2, last = EYE_ROWS / 2 - 1;
-    for (int r = 0; r < EYE_ROWS; r++) {
+    int first = PROBE_EYE_ROWS / 2, last = PROBE_EYE_ROWS / 2 - 1;
+    for (int r = 0; r < PROBE_EYE_ROWS; r++) {
         uint64_t inRow = 0;
         for (uint32_t v : eye[r])
             inRow += v;
@@ -369,10 +280,10 @@ void png_eye_panel(cairo_t *cr, const probe_figures *f)
             last = std::max(last, r);
         }
     }
-    const double rowSize = 2 * EYE_RANGE / EYE_ROWS;
-    const double reach = std::max(EYE_RANGE - first * rowSize, (last + 1) * rowSize - EYE_RANGE);
-    const double range = std::clamp(std::ceil(reach * 4) / 4, 0.5, EYE_RANGE);
-    const int r0 = int(std::lround((EYE_RANGE - range) / rowSize)), rows = EYE_ROWS - 2 * r0;
+    const double rowSize = 2 * PROBE_EYE_RANGE / PROBE_EYE_ROWS;
+    const double reach = std::max(PROBE_EYE_RANGE - first * rowSize, (last + 1) * rowSize - PROBE_EYE_RANGE);
+    const double range = std::clamp(std::ceil(reach * 4) / 4, 0.5, PROBE_EYE_RANGE);
+    const int r0 = int(std::lround((PROBE_EYE_RANGE - range) / rowSize)), rows = PROBE_EYE_ROWS - 2 * r0;
     png_frame(cr, a, "", "symbols from the decision instant", "1200 Hz less 1800 Hz", -1, 1, 0.5, -range,
               range, range / 2);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -385,18 +296,15 @@ void png_eye_panel(cairo_t *cr, const probe_figures *f)
     cairo_show_text(cr, "An open eye, a clear gap between the upper and lower traces at the decision");
     cairo_move_to(cr, a.x, a.y - 12);
     cairo_show_text(cr, "instant, means the bits are told apart cleanly; noise and interference close it.");
-    // Nothing when the run as a whole had no tones (noise alone reaches
-    // the tones' criteria in a tenth of a second now and then).
-    const bool tones = f->cwRate > 0 || (f->toneShare >= PROBE_TONE_SHARE && f->ebn0Db >= PROBE_TONE_EBN0);
-    if (top == 0 || !tones) {
+    if (!probe_trace_eye_shown(tr)) {
         png_empty(cr, a, "Nothing to draw: no FFSK tones above the noise", "(see the verdict above)");
         return;
     }
-    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, EYE_COLS, rows);
+    cairo_surface_t *img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PROBE_EYE_COLS, rows);
     unsigned char *px = cairo_image_surface_get_data(img);
     const int stride = cairo_image_surface_get_stride(img);
     for (int r = 0; r < rows; r++)
-        for (int c = 0; c < EYE_COLS; c++) {
+        for (int c = 0; c < PROBE_EYE_COLS; c++) {
             const uint32_t n = eye[r0 + r][c];
             const double v = std::log1p(n) / std::log1p(top);
             uint32_t *p = reinterpret_cast<uint32_t *>(px + r * stride) + c;
@@ -408,7 +316,7 @@ void png_eye_panel(cairo_t *cr, const probe_figures *f)
     cairo_rectangle(cr, a.x + 1, a.y + 1, a.w - 1, a.h - 1);
     cairo_clip(cr);
     cairo_translate(cr, a.x + 1, a.y + 1);
-    cairo_scale(cr, (a.w - 1.0) / EYE_COLS, (a.h - 1.0) / rows);
+    cairo_scale(cr, (a.w - 1.0) / PROBE_EYE_COLS, (a.h - 1.0) / rows);
     cairo_set_source_surface(cr, img, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
@@ -433,12 +341,15 @@ void png_eye_panel(cairo_t *cr, const probe_figures *f)
     cairo_show_text(cr, "decision instant");
 }
 
-void png_codewords(cairo_t *cr, double span, const probe_sums *total)
+void png_codewords(cairo_t *cr, const probe_trace *tr, double span)
 {
     const probe_png_area &a = PROBE_PNG_PANELS[3];
+    std::vector<probe_trace_point> p(size_t(tr->steps));
     double top = 1;
-    for (const png_second &s : seconds)
-        top = std::max(top, double(s.verified + s.failed));
+    for (int i = 0; i < tr->steps; i++) {
+        probe_trace_point_of(tr, i, &p[size_t(i)]);
+        top = std::max(top, p[size_t(i)].verified + p[size_t(i)].failed);
+    }
     const double step = png_step(top * 1.1);
     top = std::ceil(top * 1.1 / step) * step;
     png_frame(cr, a, "Codewords a second", "time (s)", "codewords per second", 0, span, png_step(span), 0,
@@ -448,10 +359,10 @@ void png_codewords(cairo_t *cr, double span, const probe_sums *total)
     cairo_save(cr);
     cairo_rectangle(cr, a.x, a.y, a.w, a.h);
     cairo_clip(cr);
-    const double bw = std::max(1.0, a.w / span);
-    for (size_t i = 0; i < seconds.size(); i++) {
-        const double px = a.x + i / span * a.w;
-        const double hv = seconds[i].verified / top * a.h, hf = seconds[i].failed / top * a.h;
+    const double bw = std::max(1.0, a.w * tr->stepSeconds / span);
+    for (size_t i = 0; i < p.size(); i++) {
+        const double px = a.x + double(i * size_t(tr->stepSeconds)) / span * a.w;
+        const double hv = p[i].verified / top * a.h, hf = p[i].failed / top * a.h;
         cairo_set_source_rgb(cr, 0.2, 0.65, 0.2);
         cairo_rectangle(cr, px, a.y + a.h - hv, bw, hv);
         cairo_fill(cr);
@@ -460,9 +371,9 @@ void png_codewords(cairo_t *cr, double span, const probe_sums *total)
         cairo_fill(cr);
     }
     cairo_restore(cr);
-    if (total->framed == 0)
+    if (tr->total.framed == 0)
         png_empty(cr, a, "No codeword framed: no sync word was found,",
-                  total->syncs ? "or only by chance in noise" : "so no codeword could be checked");
+                  tr->total.syncs ? "or only by chance in noise" : "so no codeword could be checked");
 }
 
 // Lines of text at x, y (baseline) of the given size, the text broken
@@ -493,26 +404,24 @@ double png_wrapped(cairo_t *cr, const char *text, double x, double y, double wid
 
 // The heading: the program, the input and the date; the verdict; the
 // key figures.
-void png_heading(cairo_t *cr, const probe_sums *total, const probe_figures *f, const char *verdict,
-                 const char *input)
+void png_heading(cairo_t *cr, const probe_trace *tr, const probe_figures *f)
 {
     char when[64];
-    const std::time_t now = std::time(nullptr);
     std::tm utc;
-    gmtime_r(&now, &utc);
+    gmtime_r(&tr->ended, &utc);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", &utc);
     char title[700];
-    std::snprintf(title, sizeof title, "mpt1327probe %s: %s, %s", PELMORA_VERSION, input, when);
+    std::snprintf(title, sizeof title, "mpt1327probe %s: %s, %s", PELMORA_VERSION, tr->input, when);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     double y = png_wrapped(cr, title, 20, 26, PROBE_PNG_WIDTH - 40, 16);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     char line[1000];
-    std::snprintf(line, sizeof line, "Verdict: %s", verdict);
+    std::snprintf(line, sizeof line, "Verdict: %s", tr->verdict);
     // Green for decoding with nothing wrong, brown for decoding with a
     // problem, red for the rest.
-    const bool decoding = std::strncmp(verdict, "decoding", 8) == 0;
-    const bool good = decoding && !std::strstr(verdict, "; but ");
+    const probe_trace_mood mood = probe_trace_mood_of(tr);
+    const bool good = mood == PROBE_MOOD_GOOD, decoding = mood != PROBE_MOOD_BAD;
     cairo_set_source_rgb(cr, good ? 0.05 : decoding ? 0.6 : 0.75, good ? 0.45 : decoding ? 0.35 : 0.1, 0.05);
     y = png_wrapped(cr, line, 20, y + 2, PROBE_PNG_WIDTH - 40, 13);
     char eb[32] = "--";
@@ -522,8 +431,8 @@ void png_heading(cairo_t *cr, const probe_sums *total, const probe_figures *f, c
                   "%.1f s of sound   peak %.1f dBFS   RMS %.1f dBFS   clipped %.2f%%   DC %+.1f%%   "
                   "tones %.0f%%   Eb/N0 %s   sync words %llu   codewords %llu verified, %.1f%% failed",
                   f->seconds, f->peakDb, f->rmsDb, 100 * f->clipShare, probe_shown(100 * f->dc, 0.1),
-                  100 * f->toneShare, eb, (unsigned long long)total->syncs,
-                  (unsigned long long)total->verified, 100 * f->failShare);
+                  100 * f->toneShare, eb, (unsigned long long)tr->total.syncs,
+                  (unsigned long long)tr->total.verified, 100 * f->failShare);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
     png_wrapped(cr, line, 20, y + 2, PROBE_PNG_WIDTH - 40, 12);
 }
@@ -540,44 +449,7 @@ cairo_status_t png_write_stream(void *closure, const unsigned char *data, unsign
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Ends the second being collected: its figures join the seconds.
-void png_close_second()
-{
-    seconds.push_back(current);
-    current = {};
-    blocksInSecond = 0;
-}
-
 }  // namespace
-
-void probe_png_start()
-{
-    for (int i = 0; i < FFT; i++)
-        hann[i] = 0.5 - 0.5 * std::cos(2 * PI * i / FFT);
-    current = {};
-}
-
-void probe_png_block(const uint8_t *x, int n, const probe_sums *b)
-{
-    const double mean = double(b->sum) / double(b->samples);
-    current.peak = std::max(current.peak, b->peak);
-    current.power += (double(b->sumSq) - mean * double(b->sum)) / (128.0 * 128.0);
-    current.sum += double(b->sum) / 128.0;
-    current.samples += b->samples;
-    current.verified += b->verified;
-    current.failed += b->framed - b->verified;
-    if (++blocksInSecond == BLOCKS_A_SECOND)
-        png_close_second();
-    if (n == PROBE_BLOCK) {
-        png_spectrum(x, mean);
-        png_spectrum(x + PROBE_BLOCK / 2, mean);
-    }
-    // The eye only of blocks with the tones as the verdicts see them.
-    probe_figures f;
-    probe_figures_of(b, &f);
-    if (b->toneBlocks && f.toneShare >= PROBE_TONE_SHARE && f.ebn0Db >= PROBE_TONE_EBN0)
-        png_eye(n);
-}
 
 int probe_png_begin(FILE *out)
 {
@@ -586,23 +458,21 @@ int probe_png_begin(FILE *out)
     return std::fflush(out) == 0 ? 0 : -1;
 }
 
-int probe_png_write(FILE *out, const probe_sums *total, const char *verdict, const char *input)
+int probe_png_write(FILE *out, const probe_trace *tr)
 {
-    if (blocksInSecond)
-        png_close_second();
     probe_figures f;
-    probe_figures_of(total, &f);
-    const double span = std::max(1.0, double(total->samples) / PROBE_RATE);
+    probe_figures_of(&tr->total, &f);
+    const double span = std::max(1.0, double(tr->total.samples) / PROBE_RATE);
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PROBE_PNG_WIDTH, PROBE_PNG_HEIGHT);
     cairo_t *cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    png_heading(cr, total, &f, verdict, input);
+    png_heading(cr, tr, &f);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    png_level(cr, span);
-    png_spectrum_panel(cr, &f);
-    png_eye_panel(cr, &f);
-    png_codewords(cr, span, total);
+    png_level(cr, tr, span);
+    png_spectrum_panel(cr, tr, &f);
+    png_eye_panel(cr, tr);
+    png_codewords(cr, tr, span);
     cairo_destroy(cr);
     png_stream st = {out, sizeof PNG_SIGNATURE, 0};
     const cairo_status_t written = cairo_surface_write_to_png_stream(s, png_write_stream, &st);

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The signal probe through its binary, on standard input: each verdict on
 // a signal made to show it, the figures against the generator's, the
-// status lines, --seconds, Ctrl-C, the options and exit statuses, and
-// the picture read back with cairo.
+// status lines, --seconds, Ctrl-C, the options and exit statuses; and
+// the record of a run its picture is drawn from, and the picture drawn.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +20,9 @@
 #include "codeword.h"
 #include "child.h"
 #include "signal_gen.h"
+#include "probe_measure.h"
 #include "probe_png.h"
+#include "probe_trace.h"
 #include "text.h"
 
 namespace {
@@ -352,86 +356,200 @@ TEST(Probe, CapturesFromTheAlsaDeviceNamed)
     }
 }
 
-// Pixels of a panel of the picture at path that are not white, that are
-// mostly red, and the mean row (from the panel's top) of the mostly blue.
-struct panel_pixels {
-    int inked, red;
-    double blueRow;
-};
-
-panel_pixels read_panel(const std::string &path, int panel, int *width, int *height)
+// The record of the samples x as the probe keeps it for its picture,
+// each block given the codeword counts of counts(block index) (framed,
+// verified), into *t.
+template <typename Counts>
+void trace_of(const std::string &x, Counts counts, probe_trace *t)
 {
-    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
-    EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    *width = cairo_image_surface_get_width(s);
-    *height = cairo_image_surface_get_height(s);
-    const probe_png_area &a = PROBE_PNG_PANELS[panel];
-    const unsigned char *data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    panel_pixels p = {0, 0, 0};
-    double rows = 0, blue = 0;
-    for (int y = a.y + 2; y < a.y + a.h - 1 && data; y++)
-        for (int x = a.x + 2; x < a.x + a.w - 1; x++) {
-            const uint32_t v = reinterpret_cast<const uint32_t *>(data + y * stride)[x] & 0xFFFFFF;
-            const int r = v >> 16, g = (v >> 8) & 0xFF, b = v & 0xFF;
-            p.inked += v != 0xFFFFFF;
-            p.red += r > 180 && g < 100 && b < 100;
-            if (b > 150 && r < 80 && g < 120) {
-                rows += y - a.y;
-                blue++;
-            }
-        }
-    p.blueRow = blue ? rows / blue : -1;
-    cairo_surface_destroy(s);
-    return p;
+    probe_measure_reset();
+    probe_trace_start(t);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(x.data());
+    for (size_t at = 0, k = 0; at < x.size(); at += PROBE_BLOCK, k++) {
+        const int n = int(std::min<size_t>(PROBE_BLOCK, x.size() - at));
+        probe_sums b;
+        probe_measure_block(bytes + at, n, &b);
+        counts(k, &b.framed, &b.verified);
+        probe_trace_block(t, bytes + at, n, &b);
+    }
 }
 
-TEST(Probe, PictureIsDrawnFromTheData)
-{
-    // A clean loud signal, a noisy one and a quiet one: the eye panel of
-    // the noisy one is inked far more widely, only it has failed
-    // codewords, and the quiet one's level lies lower in the level panel.
-    const struct { const char *args; } runs[] = {{""}, {"--noise 9"}, {"--level 0.05"}};
-    panel_pixels eye[3], words[3], level[3];
-    for (int i = 0; i < 3; i++) {
-        SCOPED_TRACE(runs[i].args);
-        temp_dir dir;
-        const std::string png = dir.path + "/run.png";
-        const child_result r = probe(dir, signal(ALOHAS, runs[i].args), {"--png", png});
-        EXPECT_EQ(r.status, 0);
-        int w = 0, h = 0;
-        level[i] = read_panel(png, 0, &w, &h);
-        EXPECT_EQ(w, PROBE_PNG_WIDTH);
-        EXPECT_EQ(h, PROBE_PNG_HEIGHT);
-        EXPECT_EQ(w * 3, h * 4);  // 1200 x 900, as the manual page says
-        eye[i] = read_panel(png, 2, &w, &h);
-        words[i] = read_panel(png, 3, &w, &h);
-    }
-    EXPECT_GT(eye[0].inked, 1000);
-    EXPECT_GT(eye[1].inked, 3 * eye[0].inked);
-    EXPECT_EQ(words[0].red, 0);
-    EXPECT_GT(words[1].red, 1000);
-    EXPECT_GT(level[0].blueRow, 0);
-    EXPECT_GT(level[2].blueRow, level[0].blueRow + 50);  // 20 dB lower: 70 rows
+void no_codewords(size_t, uint64_t *, uint64_t *) {}
 
-    // Noise without a carrier: no eye is drawn (only the text that says
-    // why), where the noise's traces filled the panel; and the heading
-    // above the panels carries the verdict, in red.
-    temp_dir dir;
-    const std::string png = dir.path + "/noise.png";
-    probe(dir, signal("sys 0x0509\nsilence 5\n", "--fm 10,0"), {"--png", png});
-    int w = 0, h = 0;
-    EXPECT_LT(read_panel(png, 2, &w, &h).inked, 3000);
-    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
-    const unsigned char *data = cairo_image_surface_get_data(s);
-    int redText = 0;
-    for (int y = 30; y < 70 && data; y++)
-        for (int x = 0; x < PROBE_PNG_WIDTH; x++) {
-            const uint32_t v = reinterpret_cast<const uint32_t *>(data + y * cairo_image_surface_get_stride(s))[x];
-            redText += ((v >> 16) & 0xFF) > 150 && ((v >> 8) & 0xFF) < 100;
+// The share of the eye's ink at its decision instant (the middle column)
+// in the rows of detector outputs within +-half of 0.
+double eye_ink_near_zero(const probe_trace *t, double half)
+{
+    const int col = PROBE_EYE_COLS / 2;
+    double ink = 0, near = 0;
+    for (int r = 0; r < PROBE_EYE_ROWS; r++) {
+        const double y = PROBE_EYE_RANGE - (r + 0.5) * 2 * PROBE_EYE_RANGE / PROBE_EYE_ROWS;
+        ink += t->eye[r][col];
+        near += std::fabs(y) < half ? t->eye[r][col] : 0;
+    }
+    return ink > 0 ? near / ink : -1;
+}
+
+TEST(Probe, PictureRecordHoldsTheLevelsAndCodewordsDrawn)
+{
+    // A second a step: each whole second's RMS against the generator's
+    // tone level (a sine of peak L is L / sqrt(2) RMS), its DC offset, its
+    // peak above its RMS, its middle in time; the codewords of its blocks.
+    const struct { const char *args; double rmsDb, dc; } cases[] = {
+        {"", 20 * std::log10(0.5 / M_SQRT2), 0},
+        {"--level 0.05", 20 * std::log10(0.05 / M_SQRT2), 0},
+        {"--dc 0.3", 20 * std::log10(0.5 / M_SQRT2), 0.3},
+    };
+    auto t = std::make_unique<probe_trace>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string x = signal(ALOHAS, c.args);
+        // Block k: k % 3 verified, one more framed in odd blocks.
+        trace_of(x, [](size_t k, uint64_t *framed, uint64_t *verified) {
+            *verified = k % 3;
+            *framed = k % 3 + k % 2;
+        }, t.get());
+        ASSERT_EQ(t->steps, int((x.size() + PROBE_RATE - 1) / PROBE_RATE));
+        EXPECT_EQ(t->stepSeconds, 1);
+        for (int i = 0; i < t->steps; i++) {
+            SCOPED_TRACE(i);
+            probe_trace_point p;
+            probe_trace_point_of(t.get(), i, &p);
+            double verified = 0, failed = 0;
+            for (int k = 10 * i; k < 10 * i + 10 && size_t(k) * PROBE_BLOCK < x.size(); k++) {
+                verified += k % 3;
+                failed += k % 2;
+            }
+            EXPECT_EQ(p.verified, verified);
+            EXPECT_EQ(p.failed, failed);
+            if (i + 1 == t->steps)
+                break;  // the last second: the signal's end and no carrier
+            EXPECT_NEAR(p.t, i + 0.5, 1e-9);
+            EXPECT_NEAR(p.rmsDb, c.rmsDb, 0.5);
+            EXPECT_NEAR(p.dc, c.dc, 0.01);
+            EXPECT_GT(p.peakDb, p.rmsDb + 2);
         }
-    cairo_surface_destroy(s);
-    EXPECT_GT(redText, 200);
+    }
+}
+
+TEST(Probe, PictureRecordOfALongRunKeepsItsSize)
+{
+    // Past PROBE_TRACE_STEPS seconds the steps join in pairs: 1100 s in
+    // 550 steps of 2 s, each with its seconds' highest peak, its middle,
+    // and codewords a second (10 in the first 600 s, then none).
+    auto t = std::make_unique<probe_trace>();
+    probe_trace_start(t.get());
+    const std::vector<uint8_t> silence(PROBE_BLOCK, 128);
+    for (int k = 0; k < 11000; k++) {
+        probe_sums b = {};
+        const int second = k / 10;
+        b.samples = PROBE_BLOCK;
+        b.peak = 1 + second % 100;
+        b.sumSq = uint64_t(b.peak) * uint64_t(b.peak) * PROBE_BLOCK;  // a square wave at the peak
+        b.framed = b.verified = second < 600 ? 1 : 0;
+        probe_trace_block(t.get(), silence.data(), PROBE_BLOCK, &b);
+    }
+    ASSERT_EQ(t->stepSeconds, 2);
+    ASSERT_EQ(t->steps, 550);
+    for (int i = 0; i < t->steps; i++) {
+        SCOPED_TRACE(i);
+        probe_trace_point p;
+        probe_trace_point_of(t.get(), i, &p);
+        const int peak = std::max(1 + 2 * i % 100, 1 + (2 * i + 1) % 100);
+        EXPECT_NEAR(p.t, 2 * i + 1, 1e-9);
+        EXPECT_NEAR(p.peakDb, 20 * std::log10(peak / 128.0), 1e-9);
+        EXPECT_LE(p.rmsDb, p.peakDb + 1e-9);
+        EXPECT_EQ(p.verified, i < 300 ? 10 : 0);
+        EXPECT_EQ(p.failed, 0);
+    }
+    EXPECT_EQ(t->total.verified, 6000u);
+}
+
+TEST(Probe, PictureRecordHasTheEyeAndTheSpectrum)
+{
+    // Bursts of a clean signal with silences between: the eye is open at
+    // the decision instant (no trace within 0.15 of 0; the key-ups and
+    // key-downs draw none through it). With an FM receiver's noise in the
+    // silences, the noise adds no traces; with noise on the signal, the
+    // eye closes. Noise alone without a carrier draws no eye, though some
+    // of its blocks pass for tones.
+    std::string bursts = "sys 0x0509\n";
+    for (int i = 0; i < 12; i++)
+        bursts += "aloha\naloha\naloha\nsilence 0.23\n";
+    auto t = std::make_unique<probe_trace>();
+    trace_of(signal(bursts, ""), no_codewords, t.get());
+    EXPECT_TRUE(probe_trace_eye_shown(t.get()));
+    const uint64_t clean = t->eyeTraces;
+    EXPECT_GT(clean, 4000u);
+    EXPECT_EQ(eye_ink_near_zero(t.get(), 0.15), 0);
+    trace_of(signal(bursts, "--fm 30,0"), no_codewords, t.get());
+    EXPECT_LE(t->eyeTraces, clean);
+    trace_of(signal(bursts, "--noise 9"), no_codewords, t.get());
+    EXPECT_TRUE(probe_trace_eye_shown(t.get()));
+    EXPECT_GT(eye_ink_near_zero(t.get(), 0.15), 0.15);
+    trace_of(signal("sys 0x0509\nsilence 10\n", "--fm 10,0"), no_codewords, t.get());
+    EXPECT_GT(t->eyeTraces, 0u);
+    EXPECT_FALSE(probe_trace_eye_shown(t.get()));
+
+    // A sine of peak 0.5 on bin 50 of the spectrum reads -6 dBFS there
+    // (a full-scale sine 0 dBFS), and the 8-bit samples' rounding far
+    // below it elsewhere; a run without a whole block has no spectrum.
+    std::string sine;
+    for (int i = 0; i < 2 * PROBE_RATE; i++)
+        sine += char(std::lround(128 + 64 * std::sin(2 * M_PI * 50 * i / PROBE_TRACE_FFT)));
+    trace_of(sine, no_codewords, t.get());
+    EXPECT_EQ(t->spectra, 40u);
+    EXPECT_NEAR(probe_trace_spectrum_db(t.get(), 50), 20 * std::log10(0.5), 0.1);
+    for (int k : {10, 47, 53, 150, 256}) {
+        EXPECT_LT(probe_trace_spectrum_db(t.get(), k), -60) << k;
+    }
+    trace_of(sine.substr(0, 1000), no_codewords, t.get());
+    EXPECT_EQ(t->spectra, 0u);
+    EXPECT_EQ(probe_trace_spectrum_db(t.get(), 50), -INFINITY);
+}
+
+TEST(Probe, PictureIsDrawnFromTheRecord)
+{
+    // The heading's colour follows the verdict: decoding with nothing
+    // wrong, with a problem after it, or not decoding.
+    auto t = std::make_unique<probe_trace>();
+    const struct { const char *verdict; probe_trace_mood mood; } moods[] = {
+        {"decoding: 17.7 codewords/s, 0.0% failed the check", PROBE_MOOD_GOOD},
+        {"decoding: 17.7 codewords/s, 0.0% failed the check; but clipping: 2.0%", PROBE_MOOD_PROBLEM},
+        {"noise only: no FFSK tones above the noise; also clipping: 3.0%", PROBE_MOOD_BAD},
+        {"no sound: the input is empty", PROBE_MOOD_BAD},
+    };
+    for (const auto &m : moods) {
+        probe_trace_finish(t.get(), m.verdict, "standard input (a pipe)", 0);
+        EXPECT_EQ(probe_trace_mood_of(t.get()), m.mood) << m.verdict;
+    }
+    // A record of a signal and an empty one, drawn: PNG files of 1200 x
+    // 900 pixels, as the manual page says; and the probe's own.
+    temp_dir dir;
+    trace_of(signal(ALOHAS, "--noise 12"), no_codewords, t.get());
+    probe_trace_finish(t.get(), moods[1].verdict, "standard input (a pipe)", 0);
+    auto empty = std::make_unique<probe_trace>();
+    probe_trace_start(empty.get());
+    probe_trace_finish(empty.get(), moods[3].verdict, "standard input (a pipe)", 0);
+    const child_result r = probe(dir, signal(ALOHAS, ""), {"--png", dir.path + "/run.png"});
+    EXPECT_EQ(r.status, 0);
+    const struct { const probe_trace *drawn; const char *file; } pictures[] = {
+        {t.get(), "/signal.png"}, {empty.get(), "/empty.png"}, {nullptr, "/run.png"}};
+    for (const auto &[drawn, file] : pictures) {
+        const std::string path = dir.path + file;
+        if (drawn) {
+            FILE *out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(probe_png_begin(out), 0);
+            ASSERT_EQ(probe_png_write(out, drawn), 0);
+            ASSERT_EQ(std::fclose(out), 0);
+        }
+        cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+        EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << path;
+        EXPECT_EQ(cairo_image_surface_get_width(s), 1200);
+        EXPECT_EQ(cairo_image_surface_get_height(s), 900);
+        cairo_surface_destroy(s);
+    }
 }
 
 // A WAV header for mono data of the given format tag, bits and channels
