@@ -139,6 +139,8 @@ done
 sixteen="not 8-bit audio: 16-bit little-endian"
 case_row "16-bit, 48000/s, FM CNR 30 dB" 10 "--bits 16 --rate 48000 --fm 30,0" signal "$sixteen"
 case_row "16-bit, 24000/s, FM CNR 20 dB" 10 "--bits 16 --rate 24000 --fm 20,0" signal "$sixteen"
+case_row "16-bit, 48000/s, Eb/N0 10 dB" 10 "--bits 16 --rate 48000 --noise 10" signal "$sixteen"
+case_row "16-bit, 24000/s, Eb/N0 10 dB" 10 "--bits 16 --rate 24000 --noise 10" signal "$sixteen"
 case_row "16-bit, 22050/s, Eb/N0 10 dB" 10 "--bits 16 --rate 22050 --noise 10" signal "$sixteen"
 case_row "decodable, Eb/N0 10 dB" 10 "--noise 10" signal "decoding: "
 case_row "decodable, Eb/N0 14 dB" 10 "--noise 14" signal "decoding: "

@@ -5,10 +5,10 @@
 // the clip level, and 1 dB more.
 // A raw stream of 16-bit little-endian samples read as 8-bit ones
 // alternates low bytes, spread evenly over every value, with high bytes,
-// which gather on the values of the sound's level (near 0x00 and 0xFF for
-// all but the loudest). 8-bit sound is never spread evenly at one of the
-// two positions only; so over the whole input, bursts of loud sound
-// included, one position flat and the other far from it tells them apart.
+// which carry the sound (near 0x00 and 0xFF for all but the loudest, but
+// spread wide by loud noise). 8-bit sound is alike at the two positions;
+// so over the whole input, one position flat and the two spreads apart by
+// more than sampling gives tells them apart.
 #include "probe_verdict.h"
 
 #include <cmath>
@@ -16,6 +16,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr double PI = 3.141592653589793;
 
 struct probe_magic {
     const char *bytes;
@@ -289,30 +291,53 @@ void probe_compressed_text(unsigned tag, char *text, size_t cch)
 
 int probe_guess_16bit(const probe_sums *s, char *text, size_t cch)
 {
-    // How far each position's spread is from the same share for every
-    // value (half the sum of the differences: 0 flat, near 1 for one
-    // value). The low bytes of 16-bit samples are flat but for sampling:
-    // over 10000 bytes, about 0.064 (256 values, each share off by a
-    // standard deviation of sqrt(1 / (256 * 10000)), times sqrt(2 / pi)).
-    // Their high bytes, and 8-bit sound at both positions, are not. 8-bit
-    // sound measured: a signal at Eb/N0 10 dB 0.254 and 0.255, FM noise
-    // without a carrier 0.319 and 0.318, white noise 0.514 and 0.511;
-    // 16-bit at 22050 samples/s, Eb/N0 10 dB: 0.039 and 0.204, the
-    // nearest to flat of the high bytes measured.
+    // Two figures of the bytes at even and at odd positions. Flatness:
+    // how far the flatter position's bytes from 1 to 254 are from an even
+    // spread over those values (half the sum of the differences of the
+    // shares: 0 even, near 1 for one value); 0 and 255 are left out, where
+    // the low bytes of clipped 16-bit samples (0x7fff, 0x8000) and the
+    // rails of clipped 8-bit sound gather. Apart: how far the two
+    // positions' spreads over all 256 values are apart (half the sum of
+    // the differences of their shares), less what sampling alone gives
+    // two spreads of the same sound: for a share p of n1 and n2 bytes,
+    // sqrt((1/n1 + 1/n2) p / (2 pi)) a value. The low bytes of 16-bit
+    // samples are flat but for sampling (about 0.064 over 10000 bytes)
+    // and apart from their high bytes, however noisy or loud the sound;
+    // 8-bit sound is apart only when a tone is locked to the sample rate
+    // at an even number of samples a period, and is then not flat at
+    // either position. Measured (see docs/probe.md) from the first 10000
+    // bytes on: 16-bit at 48000, 24000 and 22050 samples/s, Eb/N0 6 dB
+    // to clean, FM, clipped: flatness 0.083 at most, apart 0.129 at least;
+    // 8-bit sound as flat as that (loud white noise, an FM receiver
+    // without a carrier) apart by 0.013 at most; tones locked to the
+    // sample rate 0.55 or more from flat.
     constexpr double ENOUGH = 10000;  // bytes at each position, about 2 s
-    constexpr double FLAT = 0.15, APART = 0.1;
-    double count[2] = {0, 0}, off[2] = {0, 0};
+    constexpr double FLAT = 0.15, APART = 0.08;
+    double count[2] = {0, 0}, inner[2] = {0, 0};
     for (int p = 0; p < 2; p++)
-        for (int v = 0; v < 256; v++)
+        for (int v = 0; v < 256; v++) {
             count[p] += double(s->parityHist[p][v]);
+            inner[p] += v > 0 && v < 255 ? double(s->parityHist[p][v]) : 0;
+        }
     if (count[0] < ENOUGH || count[1] < ENOUGH)
         return 0;
+    double flat = 1;
     for (int p = 0; p < 2; p++) {
-        for (int v = 0; v < 256; v++)
-            off[p] += std::fabs(double(s->parityHist[p][v]) / count[p] - 1.0 / 256);
-        off[p] /= 2;
+        if (inner[p] <= 0)
+            continue;
+        double off = 0;
+        for (int v = 1; v < 255; v++)
+            off += std::fabs(double(s->parityHist[p][v]) / inner[p] - 1.0 / 254);
+        flat = std::fmin(flat, off / 2);
     }
-    if (!(std::fmin(off[0], off[1]) < FLAT && std::fabs(off[0] - off[1]) > APART))
+    double apart = 0, roots = 0;
+    for (int v = 0; v < 256; v++) {
+        const double h0 = double(s->parityHist[0][v]), h1 = double(s->parityHist[1][v]);
+        apart += std::fabs(h0 / count[0] - h1 / count[1]);
+        roots += std::sqrt((h0 + h1) / (count[0] + count[1]));
+    }
+    apart = apart / 2 - std::sqrt((1 / count[0] + 1 / count[1]) / (2 * PI)) * roots;
+    if (!(flat < FLAT && apart > APART))
         return 0;
     std::snprintf(text, cch,
                   "16-bit little-endian samples (as rtl_fm writes them); convert them, RATE being "

@@ -86,10 +86,12 @@ void probe_verdict_short(const char *verdict, char *text, size_t cch);
 // that fixes it to text[0 .. cch) and returns 1; else 0.
 int probe_guess_format(const uint8_t *x, int n, char *text, size_t cch);
 
-// Looks at the sums s of a raw stream so far: when its bytes at one of
-// even and odd positions are spread evenly over all values and the others
-// are not, as the low and high bytes of 16-bit samples are, writes so
-// with the command that fixes it to text[0 .. cch) and returns 1; else 0.
+// Looks at the sums s of a raw stream so far (from 10000 bytes at each
+// of even and odd positions on): when the bytes at one of the two are
+// spread evenly over the values 1 to 254 and the two positions' spreads
+// are further apart than sampling makes them, as the low and high bytes
+// of 16-bit samples are whatever the noise, writes so with the command
+// that fixes it to text[0 .. cch) and returns 1; else 0.
 int probe_guess_16bit(const probe_sums *s, char *text, size_t cch);
 
 // The text for a WAV input in a format the reader cannot take (its WAV

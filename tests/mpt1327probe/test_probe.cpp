@@ -598,17 +598,11 @@ TEST(Probe, NoSignalIsNamedAsSuch)
 
 TEST(Probe, WhatIsWrongIsSaidWithTheFix)
 {
-    // 16-bit samples read as 8-bit ones, on noisy signals at the rates
-    // receivers use; the check takes the whole input.
-    const std::string sixteen = "not 8-bit audio: 16-bit little-endian samples";
     std::string dither;
     for (int i = 0; i < 3 * 10800; i++)  // one sample in ten a step off 128: RMS -49 dBFS
         dither += char(i % 10 == 0 ? 127 : i % 10 == 5 ? 129 : 128);
     const std::string mulaw = wav_file(7, 1, 8, std::string(20000, '\x7f'));
     const struct { const char *name; std::string input; const char *want; int status; } cases[] = {
-        {"16-bit, 48 kHz FM", signal(ALOHAS, "--bits 16 --rate 48000 --fm 30,0"), sixteen.c_str(), 1},
-        {"16-bit, 24 kHz FM", signal(ALOHAS, "--bits 16 --rate 24000 --fm 20,0"), sixteen.c_str(), 1},
-        {"16-bit, 22050 noisy", signal(ALOHAS, "--bits 16 --rate 22050 --noise 10"), sixteen.c_str(), 1},
         {"dithered silence", dither, "no sound: every sample from 127 to 129 (RMS -4", 1},
         {"weak signal", signal(ALOHAS, "--noise 8 --seed 3"),
          "; but signal too weak: 92% of the codewords fail; Eb/N0 7.9 dB is 5.6 dB short of the 13.5 dB", 0},
@@ -642,6 +636,56 @@ TEST(Probe, WhatIsWrongIsSaidWithTheFix)
     const child_result r = probe(dir, signal(ALOHAS, "--noise 8 --seed 3"));
     EXPECT_NE(line_of(r.out, "verdict: ").find("dB short of the 13.5 dB at which 90% pass"), std::string::npos)
         << r.out;
+}
+
+TEST(Probe, SixteenBitSamplesAreToldFromEightBit)
+{
+    // 16-bit little-endian samples read as 8-bit ones, at the rates
+    // receivers use, noisy (Eb/N0 10 dB: at 48000 samples/s the noise is
+    // half of full scale RMS, and the high bytes spread wide), clean,
+    // loud, from an odd byte on: named. 8-bit sound that does not decode
+    // (the check is made only while nothing verifies), down to noise
+    // alone, silence, clipping, a DC offset, and a tone of 4 samples a
+    // period whose even and odd bytes differ wholly: never.
+    const std::string silence = "sys 0x0509\nsilence 5\n";
+    std::string locked;
+    for (int i = 0; i < 5 * 10800; i++)
+        locked += char(std::lround(128 + 60 * std::sin(M_PI / 2 * i + 0.3)));
+    const struct { const char *name; std::string input; bool sixteen; } cases[] = {
+        {"48000/s, Eb/N0 10 dB", signal(ALOHAS, "--bits 16 --rate 48000 --noise 10"), true},
+        {"24000/s, Eb/N0 10 dB", signal(ALOHAS, "--bits 16 --rate 24000 --noise 10"), true},
+        {"22050/s, Eb/N0 10 dB", signal(ALOHAS, "--bits 16 --rate 22050 --noise 10"), true},
+        {"22050/s, Eb/N0 10 dB, from an odd byte", signal(ALOHAS, "--bits 16 --rate 22050 --noise 10").substr(1),
+         true},
+        {"48000/s, clean", signal(ALOHAS, "--bits 16 --rate 48000"), true},
+        {"22050/s, clean", signal(ALOHAS, "--bits 16 --rate 22050"), true},
+        {"48000/s, FM CNR 30 dB", signal(ALOHAS, "--bits 16 --rate 48000 --fm 30,0"), true},
+        {"24000/s, FM CNR 20 dB", signal(ALOHAS, "--bits 16 --rate 24000 --fm 20,0"), true},
+        {"48000/s, Eb/N0 10 dB, level 1, clipped", signal(ALOHAS, "--bits 16 --rate 48000 --noise 10 --level 1"),
+         true},
+        {"8-bit, Eb/N0 4 dB", signal(ALOHAS, "--noise 4"), false},
+        {"8-bit, Eb/N0 0 dB", signal(ALOHAS, "--noise 0"), false},
+        {"8-bit, clipped, Eb/N0 3 dB", signal(ALOHAS, "--noise 3 --clip 0.3"), false},
+        {"8-bit white noise", signal(silence, "--noise 10"), false},
+        {"8-bit white noise, loud, clipped", signal(silence, "--level 2 --noise 10"), false},
+        {"8-bit white noise, DC offset", signal(silence, "--noise 10 --dc 0.5"), false},
+        {"8-bit FM receiver without a carrier", signal(silence, "--fm 10,0 --level 1"), false},
+        {"8-bit silence", signal(silence, "--noise off"), false},
+        {"8-bit tone of 4 samples a period", locked, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        const child_result r = probe(dir, c.input);
+        const std::string verdict = line_of("\n" + r.out, "verdict: ");
+        if (c.sixteen) {
+            EXPECT_EQ(verdict.find("not 8-bit audio: 16-bit little-endian samples"), 0u) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find("not 8-bit audio"), std::string::npos) << r.out;
+            EXPECT_NE(verdict, "");
+        }
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 TEST(Probe, FaultsOfInputAndOutput)
