@@ -7,10 +7,10 @@
 // the system identity codes, with a verdict, live and for the whole run.
 //
 // The sound comes through the sound reader (sound.h), whose failures the
-// probe tells on standard error. The codeword layer's handlers count
-// verified codewords; the layer's bit entry mpt1327 is wrapped at link
-// time (ld --wrap) to count the synchronisation words and framed
-// codewords, failed ones included.
+// probe tells on standard error. The synchronisation words and the
+// codewords framed and verified are the framing machine's own counts
+// (mpt1327_seen); the codeword layer's handlers note the system identity
+// codes and the complemented system codewords.
 #include <getopt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -79,8 +79,8 @@ volatile sig_atomic_t stopAsked = 0;
 sound_input input;
 int outputErrno = 0;  // errno of standard output's first failure
 
-// Counts kept by the codeword layer's handlers and its wrapped entry.
-uint64_t syncCount = 0, invertedCount = 0, complementedCount = 0, framedCount = 0, verifiedCount = 0;
+// Complemented system codewords, counted by the handler (see it).
+uint64_t complementedCount = 0;
 
 constexpr int MAX_CODES = 16;
 struct heard_code {
@@ -300,9 +300,14 @@ void input_name(const char *device, char *text, size_t cch)
 // The codeword layer's handlers.
 void mpt1327_setup() {}
 
+// A system codeword that verified after the pattern 3b28 with its first
+// bit 1 reads complemented (a system codeword's first bit is 0): the
+// tones are swapped, whereas a channel that sends 3b28 itself (a traffic
+// channel's sync word, or a control channel that uses it) has its
+// codewords as sent.
 void on_system_codeword(uint16_t code)
 {
-    verifiedCount++;
+    complementedCount += mpt1327_state.w[3] == MPT1327_SYNC_INV && (mpt1327_state.w[0] & 0x8000);
     for (int i = 0; i < codeCount; i++)
         if (codes[i].code == code) {
             codes[i].count++;
@@ -314,37 +319,7 @@ void on_system_codeword(uint16_t code)
         otherCodes++;
 }
 
-void on_address_codeword(const mpt1327_reg *)
-{
-    verifiedCount++;
-}
-
-// The codeword layer's bit entry as linked (the program is linked with
-// --wrap=mpt1327, so the layer's own calls come here first).
-extern "C" void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
-
-// Every decided bit: a change of framing state is a synchronisation word
-// found (0 to 1; the register's newest word is its pattern) or an
-// address codeword framed (1 to 0). A system codeword that verified
-// after the pattern 3b28 with its first bit 1 reads complemented (a
-// system codeword's first bit is 0): the tones are swapped, whereas a
-// channel that sends 3b28 itself (a traffic channel's sync word, or a
-// control channel that uses it) has its codewords as sent.
-extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
-{
-    const uint8_t before = state->framing;
-    const uint64_t verified = verifiedCount;
-    __real_mpt1327(bit, state);
-    if (before == 0 && state->framing == 1) {
-        syncCount++;
-        const bool inverted = state->w[3] == MPT1327_SYNC_INV;
-        invertedCount += inverted;
-        complementedCount += inverted && verifiedCount > verified && (state->w[0] & 0x8000);
-        framedCount++;
-    } else if (before == 1 && state->framing == 0) {
-        framedCount++;
-    }
-}
+void on_address_codeword(const mpt1327_reg *) {}
 
 int main(int argc, char **argv)
 {
@@ -441,14 +416,15 @@ int main(int argc, char **argv)
             notAudio = guess;
         probe_sums b;
         probe_measure_block(data, n, &b);
-        const uint64_t syncs = syncCount, inverted = invertedCount, complemented = complementedCount,
-                       framed = framedCount, verified = verifiedCount;
+        const mpt1327_counts seen = mpt1327_seen;
+        const uint64_t complemented = complementedCount;
         corr_block(data, n);
-        b.syncs = syncCount - syncs;
-        b.syncsInverted = invertedCount - inverted;
+        b.syncs = mpt1327_seen.syncs - seen.syncs;
+        b.syncsInverted = mpt1327_seen.syncsInverted - seen.syncsInverted;
         b.complemented = complementedCount - complemented;
-        b.framed = framedCount - framed;
-        b.verified = verifiedCount - verified;
+        b.framed = b.syncs + mpt1327_seen.addressFramed - seen.addressFramed;
+        b.verified = mpt1327_seen.systemVerified - seen.systemVerified + mpt1327_seen.addressVerified -
+                     seen.addressVerified;
         probe_sums_add(&total, &b);
         // 16-bit samples are judged on all the sound so far, and only
         // while nothing has verified.
