@@ -2,10 +2,10 @@
 // false_report_sweep: what the decoder reports on input that carries no
 // signal at all. Hours of samples (Gaussian noise, a faint hiss of about
 // half a step, or exact silence) go through the demodulator's per-sample
-// step in process, split over child processes; the codeword layer is
-// wrapped (linked with --wrap of mpt1327's symbol) to count the bits decided and the
-// sync matches, and this program's handlers count the verified codewords.
-// Prints the counts, per hour, beside the rate expected on random bits.
+// step in process, split over child processes; the framing machine's own
+// counts (mpt1327_seen) give the bits decided, the sync matches and the
+// codewords reported (its handlers are the benchmarks' that do nothing).
+// Prints them, per hour, beside the rate expected on random bits.
 //
 //   false_report_sweep noise|hiss|silence HOURS [JOBS]
 #include <unistd.h>
@@ -35,7 +35,7 @@ struct counts {
     uint64_t addresses;
 };
 
-counts seen = {};
+counts seen = {};  // this process's share
 
 // Standard deviation (full scale 1) of the noise of each kind.
 double kind_sigma(const char *kind)
@@ -70,29 +70,11 @@ void run(double sigma, double seconds, uint64_t seed)
         const std::vector<uint8_t> u = signal_u8(x);
         corr_block(u.data(), static_cast<int>(u.size()));
     }
-    seen.seconds = seconds;
+    seen = {seconds, mpt1327_seen.bits, mpt1327_seen.syncs, mpt1327_seen.systemVerified,
+            mpt1327_seen.addressVerified};
 }
 
 }  // namespace
-
-// The framing machine as the linker names it when wrapped.
-extern "C" void __real_mpt1327(uint8_t bit, mpt1327_reg *state);
-
-// Every decided bit, and every entry into collecting an address codeword.
-extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
-{
-    const uint8_t framing = state->framing;
-    __real_mpt1327(bit, state);
-    seen.bits++;
-    if (framing == 0 && state->framing == 1)
-        seen.syncs++;
-}
-
-void mpt1327_setup() {}
-
-void on_system_codeword(uint16_t) { seen.systems++; }
-
-void on_address_codeword(const mpt1327_reg *) { seen.addresses++; }
 
 int main(int argc, char **argv)
 {

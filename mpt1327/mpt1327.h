@@ -17,6 +17,23 @@ struct mpt1327_reg {
 // The one register of the program; all zero at start.
 extern mpt1327_reg mpt1327_state;
 
+// What the framing machine has seen since the program started: counts kept
+// by mpt1327 (as plain data: no call, nothing to bind) for the programs
+// that watch the decoding rather than act on it (the probe, the false
+// report sweep). A program reads it, or a difference of two copies, when
+// it likes; mpt1327 updates it before it raises an event, so a handler
+// sees its own codeword counted.
+struct mpt1327_counts {
+    uint64_t bits;             // bits taken
+    uint64_t syncs;            // sync patterns taken, each framing a system codeword
+    uint64_t syncsInverted;    // of them, MPT1327_SYNC_INV
+    uint64_t systemVerified;   // system codewords that passed the check
+    uint64_t addressFramed;    // address codewords framed: 64 bits collected
+    uint64_t addressVerified;  // of them, those that passed the check
+};
+
+extern mpt1327_counts mpt1327_seen;
+
 // Synchronisation patterns that end a control channel system codeword.
 constexpr uint16_t MPT1327_SYNC = 0xC4D7;
 constexpr uint16_t MPT1327_SYNC_INV = 0x3B28;

@@ -3,6 +3,8 @@
 // and the events it raises.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "codeword.h"
 #include "recorder.h"
 
@@ -126,6 +128,39 @@ TEST_F(Framing, BitcountWrapsWhileHuntingWithoutEffect)
     recorder_feed(SYS_A);
     recorder_feed(ALOHA);
     EXPECT_EQ(recorder_events.size(), 2u);
+}
+
+// The framing machine's counts over a stream: what it took as sync
+// words, inverted ones among them, and the codewords framed and verified.
+TEST_F(Framing, CountsWhatItSaw)
+{
+    const struct {
+        const char *name;
+        std::vector<uint64_t> stream;
+        mpt1327_counts want;  // bits, syncs, inverted, system verified, address framed, verified
+    } cases[] = {
+        {"a slot", {SYS_A, ALOHA}, {128, 1, 0, 1, 1, 1}},
+        {"the inverted pattern", {codeword_system(0x0509, MPT1327_SYNC_INV), GTC}, {128, 1, 1, 1, 1, 1}},
+        {"a damaged system codeword", {SYS_A ^ (uint64_t{1} << 40), ALOHA}, {128, 1, 0, 0, 1, 1}},
+        {"a damaged address codeword", {SYS_A, ALOHA ^ 1, SYS_A, ALOHA}, {256, 2, 0, 2, 2, 1}},
+        {"no sync pattern", {0, 0, 0}, {192, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_reset();
+        const mpt1327_counts before = mpt1327_seen;
+        for (uint64_t cw : c.stream)
+            recorder_feed(cw);
+        const mpt1327_counts &now = mpt1327_seen;
+        EXPECT_EQ(now.bits - before.bits, c.want.bits);
+        EXPECT_EQ(now.syncs - before.syncs, c.want.syncs);
+        EXPECT_EQ(now.syncsInverted - before.syncsInverted, c.want.syncsInverted);
+        EXPECT_EQ(now.systemVerified - before.systemVerified, c.want.systemVerified);
+        EXPECT_EQ(now.addressFramed - before.addressFramed, c.want.addressFramed);
+        EXPECT_EQ(now.addressVerified - before.addressVerified, c.want.addressVerified);
+        // The verified ones are the events raised.
+        EXPECT_EQ(recorder_events.size(), c.want.systemVerified + c.want.addressVerified);
+    }
 }
 
 }  // namespace
