@@ -2,8 +2,10 @@
 // Fuzz target: the generator's command-line parser. The fuzzer's bytes
 // are the arguments after the program name, separated by NUL bytes (at
 // most 64 of them). An accepted command line must leave every value in
-// the range its option allows and name a scenario unless it asks for
-// help, the version or the demo; a refused one must say why, without control bytes.
+// the range its option allows and, unless it asks for help or the
+// version (which end the reading), name a scenario or ask for the demo
+// and pair the options as they must; a refused one must say why, without
+// control bytes.
 // Parsing the same arguments again must give the same.
 #include <cstdint>
 #include <cstring>
@@ -25,7 +27,7 @@ struct parsed {
 
 void parse(const std::vector<std::string> &args, parsed *p)
 {
-    // getopt_long permutes argv: each call gets a fresh copy.
+    // Each call gets a fresh copy: a parser that changed argv would show.
     std::vector<std::string> copy = args;
     std::vector<char *> argv;
     for (std::string &a : copy)
@@ -55,27 +57,20 @@ void check_ranges(const gen_options *o)
                          m.fmMistuneHz <= 5000),
                "FM in range");
     fuzz_check(o->rigPort >= -1 && o->rigPort <= 65535, "receiver port in range");
+    // Help and version end the reading: what came before them is not
+    // checked against the other options.
+    if (o->help || o->version)
+        return;
     fuzz_check(o->rigPort >= 0 || (!o->rigGqrx && !o->profile), "receiver options with --rig");
     fuzz_check(o->rigPort < 0 || !o->list, "no list with --rig");
-    fuzz_check(o->scenario || o->help || o->version || o->showDemo, "a scenario or a request");
+    fuzz_check(o->scenario || o->showDemo, "a scenario or a request");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> args = {"mpt1327gen"};
-    std::string cur;
-    for (size_t i = 0; i < size && args.size() <= MAX_ARGS; i++) {
-        if (data[i] == 0) {
-            args.push_back(cur);
-            cur.clear();
-        } else {
-            cur += char(data[i]);
-        }
-    }
-    if (args.size() <= MAX_ARGS && (size == 0 || data[size - 1] != 0))
-        args.push_back(cur);
+    std::vector<std::string> args = fuzz_args("mpt1327gen", data, size, MAX_ARGS);
 
     static parsed a, b;
     parse(args, &a);
@@ -88,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    "the same values");
     } else {
         fuzz_check(a.result == -1, "-1 when refused");
-        fuzz_check(a.msg[0] != 0, "a message when refused");
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(a.msg); *p; p++)
-            fuzz_check(*p >= 0x20 && *p != 0x7F, "no control byte in the message");
+        fuzz_check_message(a.msg);
         fuzz_check(std::strcmp(a.msg, b.msg) == 0, "the same message");
     }
     return 0;
