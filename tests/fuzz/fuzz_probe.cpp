@@ -12,15 +12,19 @@
 // the samples. Checks: every share is within 0 .. 1; the smallest and
 // largest samples are the input's; the clipped samples are at most the
 // samples; the RMS is not above the peak; every verdict has its name and
-// a colon; the short form names the verdict first.
+// a colon; the short form names the verdict first; the picture's record
+// (every block added, as with --png) holds every sample in its steps.
 #include <cmath>
 #include <cstring>
 
 #include "fuzz_support.h"
 #include "probe_measure.h"
+#include "probe_trace.h"
 #include "probe_verdict.h"
 
 namespace {
+
+probe_trace trace;
 
 // The figures f of sums s of the samples x[0 .. n) checked.
 void check_figures(const probe_sums *s, const probe_figures *f, const uint8_t *x, size_t n)
@@ -73,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const size_t n = size - 4;
 
     probe_measure_reset();
+    probe_trace_start(&trace);
     probe_sums total = {};
     char guess[300], guess16[300];
     const char *notAudio = nullptr;
@@ -88,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         if (at == 0 && probe_guess_format(x, len, guess, sizeof guess))
             notAudio = guess;
         probe_sums_add(&total, &b);
+        probe_trace_block(&trace, x + at, len, &b);
         if (!notAudio && total.verified == 0 && probe_guess_16bit(&total, guess16, sizeof guess16))
             notAudio = guess16;
         probe_figures f;
@@ -100,5 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (n)
         check_figures(&total, &f, x, n);
     check_verdict(&f, total.samples, notAudio);
+    uint64_t samples = 0;
+    for (int i = 0; i < trace.steps; i++)
+        samples += trace.step[i].samples;
+    fuzz_check(samples == total.samples && trace.total.samples == total.samples,
+               "the picture's record holds every sample");
     return 0;
 }
