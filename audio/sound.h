@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sound reader of the programs that do more than decode between two
 // blocks (the probe, the follower): blocks of the size they choose, about
-// two seconds of them queued on the wave-input device, handed out one at
-// a time in order, with a timeout and a stop flag; the end of the input
-// and every failure come back as values, with the failure's text in the
-// record. The reader prints nothing. One reader a process: the device is
-// opened once (pelmora and pelmino read through the capture ring, audio.h).
+// two seconds of them (2 to SOUND_MAX_BLOCKS blocks) queued on the
+// wave-input device, handed out one at a time in order, with a timeout
+// and a stop flag; the end of the input and every failure come back as
+// values, with the failure's text in the record. The reader prints
+// nothing. One reader a process: the device is opened once (pelmora and
+// pelmino read through the capture ring, audio.h).
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -53,11 +54,12 @@ struct sound_input {
 int sound_open(sound_input *s, const sound_params *p);
 
 // Waits at most timeoutMs (0: not at all; SOUND_FOREVER, or any value
-// below 0: no limit) for
-// the next block, checking *stop (may be null) every few milliseconds
-// meanwhile. Returns its number of frames (1 .. blockFrames, fewer only
-// for the last block of a recording), with *data pointing to them until
-// the next call (channels bytes a frame, 128 the zero line); 0 when time
-// ran out or *stop was set first; or SOUND_ENDED or SOUND_FAILED, given
-// again by every later call.
+// below 0: no limit) for the next block, looking at *stop (may be null)
+// every 10 ms meanwhile. Returns its number of frames (1 .. blockFrames,
+// fewer only for the last block of a recording), with *data pointing to
+// them until the next call (channels bytes a frame, 128 the zero line);
+// 0 when time ran out or *stop was set first; or SOUND_ENDED or
+// SOUND_FAILED, given again by every later call. A block that is there
+// is given whatever the timeout and *stop. A program that shows output
+// while it waits flushes it after a read with timeout 0 gave 0.
 int sound_read(sound_input *s, int timeoutMs, const volatile sig_atomic_t *stop, const uint8_t **data);

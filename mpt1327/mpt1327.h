@@ -11,7 +11,8 @@
 struct mpt1327_reg {
     uint16_t w[4];     // w[0] oldest 16 bits .. w[3] newest 16 bits
     uint8_t bitcount;  // bits shifted in since framing last cleared it (mod 256)
-    uint8_t framing;   // 0 hunting for sync, 1 collecting an address codeword
+    uint8_t framing;   // 0 hunting for sync; collecting an address codeword after a
+                       // system codeword that passed the check (1) or failed it (2)
 };
 
 // The one register of the program; all zero at start.
@@ -53,6 +54,22 @@ uint16_t mpt1327_fcs(const mpt1327_reg *reg);
 // a test binary can wrap them by their plain names (ld --wrap).
 extern "C" {
 
+// The framing rule. Hunting, the machine takes every sync pattern (C4D7 or
+// 3B28 as the register's newest 16 bits): the register then holds a system
+// codeword, raised when it passes the check, and the next 64 bits are
+// collected as an address codeword, raised when they pass the check,
+// whatever the system codeword was (a damaged system codeword does not
+// lose the good address codeword after it). While collecting after a
+// system codeword that passed, nothing interrupts the 64 bits. While
+// collecting after one that failed, a sync pattern whose system codeword
+// passes takes over: that system codeword is raised and the 64 bits are
+// collected from it. So a false sync, made by the bits across a codeword
+// boundary (an address codeword's last bits and the next system
+// codeword's first), no longer hides the real sync pattern later in the
+// collection and the address codeword after it. A sync pattern whose
+// system codeword fails is ignored while collecting. After the 64th bit
+// the machine hunts again from the next bit.
+//
 // Takes one decided bit (0 shifts in 0, any other value 1) into state and
 // runs the framing machine; raises at most one of the two events below.
 void mpt1327(uint8_t bit, mpt1327_reg *state);

@@ -146,6 +146,24 @@ TEST(EndToEnd, DecodeCountsOnNoisySignals)
     }
 }
 
+TEST(EndToEnd, GoToChannelsBackToBackAreBothReported)
+{
+    // The first go-to-channel's last 13 bits and the next system
+    // codeword's first 3 read as the inverted sync pattern: the framing
+    // machine must still find the real one and the second go-to-channel.
+    temp_dir dir;
+    dir.write("pair.scn", "sys 0x0509\nrepeat 3 aloha\ngtc voice pfix=52 ident1=3271 ident2=3279 chan=639\n"
+                          "gtc voice pfix=52 ident1=3272 ident2=3280 chan=640\nrepeat 3 aloha\n");
+    const std::string signal = generate_into(dir, dir.path + "/pair.scn", {});
+    const std::string mino = run_program(dir, PELMINO_BIN, signal).out;
+    EXPECT_EQ(count_of(mino, "GTC Channel 0x27f"), 1) << mino;
+    EXPECT_EQ(count_of(mino, "GTC Channel 0x280"), 1) << mino;
+    run_program(dir, PELMORA_BIN, signal);
+    const std::string log = dir.log();
+    EXPECT_EQ(count_of(log, "From:3279 To:3271 | Ch:639"), 1) << log;
+    EXPECT_EQ(count_of(log, "From:3280 To:3272 | Ch:640"), 1) << log;
+}
+
 TEST(EndToEnd, IndependentModulator)
 {
     // The bit stream of the all-kinds scenario, modulated by minimodem

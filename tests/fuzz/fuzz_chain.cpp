@@ -113,7 +113,7 @@ void __wrap_on_address_codeword(const mpt1327_reg *reg)
     eventsThisBit++;
     fuzz_check(reg == &mpt1327_state, "the program's register is reported");
     fuzz_check(mpt1327_fcs(reg) == 0, "an address codeword reported passes the frame check");
-    fuzz_check(reg->framing == 1 && reg->bitcount == 64, "64 bits collected after a sync pattern");
+    fuzz_check(reg->framing != 0 && reg->bitcount == 64, "64 bits collected after a sync pattern");
     if (heard)
         heard->push_back(codeword_of_reg(reg));
     __real_on_address_codeword(reg);

@@ -3,6 +3,7 @@
 // and the events it raises.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "codeword.h"
@@ -59,7 +60,7 @@ TEST_F(Framing, FailedSystemCheckStillStartsCollection)
 {
     recorder_feed(SYS_A ^ (uint64_t{1} << 40));  // sync intact, check broken
     EXPECT_TRUE(recorder_events.empty());
-    EXPECT_EQ(mpt1327_state.framing, 1);
+    EXPECT_EQ(mpt1327_state.framing, 2);
     recorder_feed(ALOHA);
     ASSERT_EQ(recorder_events.size(), 1u);
     EXPECT_EQ(recorder_events[0].cw, ALOHA);
@@ -128,6 +129,84 @@ TEST_F(Framing, BitcountWrapsWhileHuntingWithoutEffect)
     recorder_feed(SYS_A);
     recorder_feed(ALOHA);
     EXPECT_EQ(recorder_events.size(), 2u);
+}
+
+// A codeword whose first 48 bits follow the 16-bit sync pattern sync so
+// that those 64 bits are a codeword that passes the check and ends in a
+// sync pattern: fed right after a system codeword (which ends in sync),
+// its 48th bit completes a verified system codeword inside the 64 bits
+// collected. The codeword itself passes the check too.
+uint64_t hides_a_system_codeword(uint16_t sync)
+{
+    for (uint64_t x = 1;; x++) {
+        const uint64_t inner = codeword_seal(uint64_t{sync} << 48 | x << 16);
+        const uint16_t tail = static_cast<uint16_t>(inner);
+        if (tail == MPT1327_SYNC || tail == MPT1327_SYNC_INV)
+            return codeword_seal(inner << 16);
+    }
+}
+
+// Bits from..to - 1 of cw, in the order sent, after *bits.
+void add_bits(std::vector<uint8_t> *bits, uint64_t cw, int from = 0, int to = 64)
+{
+    const std::array<uint8_t, 64> b = codeword_bits(cw);
+    bits->insert(bits->end(), b.begin() + from, b.begin() + to);
+}
+
+const uint64_t SYS_0509 = codeword_system(0x0509, MPT1327_SYNC);
+const uint64_t GTC_639 = codeword_gtc(52, 3271, 3279, 639, false);
+const uint64_t GTC_640 = codeword_gtc(52, 3272, 3280, 640, false);
+const uint64_t HIDES = hides_a_system_codeword(MPT1327_SYNC);
+const uint64_t DAMAGED_SYS = SYS_0509 ^ (uint64_t{1} << 40);  // sync intact, check broken
+const uint64_t SYNC_INSIDE = codeword_seal(uint64_t{0x8000} << 48 | uint64_t{MPT1327_SYNC} << 32);
+
+struct stream_case {
+    const char *name;
+    std::vector<uint8_t> bits;
+    std::vector<uint64_t> want;  // the events: a system codeword as its code, an address one whole
+    uint64_t syncs;              // sync patterns taken
+};
+
+std::vector<uint8_t> stream_of(std::initializer_list<uint64_t> cws)
+{
+    std::vector<uint8_t> bits;
+    for (uint64_t cw : cws)
+        add_bits(&bits, cw);
+    return bits;
+}
+
+// Where a sync pattern whose system codeword passes takes over a
+// collection, and every case where it must not.
+TEST_F(Framing, VerifiedSyncTakesOverOnlyAfterAFailedOne)
+{
+    const stream_case cases[] = {
+        // The go-to-channel's last 13 bits and the next system codeword's
+        // first 3 read 3b28: the false sync fails, the real one 61 bits on
+        // takes over, and the second go-to-channel is reported.
+        {"go-to-channels back to back", stream_of({SYS_0509, GTC_639, SYS_0509, GTC_640, SYS_0509, ALOHA}),
+         {0x0509, GTC_639, 0x0509, GTC_640, 0x0509, ALOHA}, 4},
+        {"a damaged system codeword before a good address codeword", stream_of({DAMAGED_SYS, ALOHA, SYS_0509, GTC_640}),
+         {ALOHA, 0x0509, GTC_640}, 2},
+        {"a failing sync pattern while collecting after a damaged one", stream_of({DAMAGED_SYS, SYNC_INSIDE}),
+         {SYNC_INSIDE}, 1},
+        {"a verified system codeword inside the 64 bits after a verified one", stream_of({SYS_0509, HIDES}),
+         {0x0509, HIDES}, 1},
+        // (Its code: the bits after the first, which is the sync pattern's.)
+        {"the same after a damaged one: it takes over", stream_of({DAMAGED_SYS, HIDES}),
+         {MPT1327_SYNC & 0x7FFF}, 2},
+    };
+    for (const stream_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_reset();
+        const uint64_t syncs = mpt1327_seen.syncs;
+        for (uint8_t b : c.bits)
+            mpt1327(b, &mpt1327_state);
+        std::vector<uint64_t> got;
+        for (const recorded_event &e : recorder_events)
+            got.push_back(e.system ? e.code : e.cw);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(mpt1327_seen.syncs - syncs, c.syncs);
+    }
 }
 
 // The framing machine's counts over a stream: what it took as sync
