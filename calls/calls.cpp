@@ -18,7 +18,8 @@ struct pending_emergency {
 calls_settings settings;
 calls_call calls[CHANNELS];
 bool isOpen[CHANNELS];
-int current = -1;  // channel of the followed call, -1: none
+int current = -1;  // channel of the call given the receiver, -1: none
+int64_t tunedHz = 0;  // the frequency the receiver confirmed last, 0: not known
 pending_emergency pending[PENDING_MAX];
 
 bool table_same(const calls_gtc *a, const calls_gtc *b)
@@ -70,9 +71,29 @@ const char *table_why_not(const calls_call *c, bool reachable)
     return nullptr;
 }
 
+// Call c loses the receiver (it ends, or another call takes the
+// receiver): not followed yet, it was superseded unless a failure said why.
+void table_release(calls_call *c)
+{
+    if (c->following && !c->followed && !c->whyNot)
+        c->whyNot = "superseded";
+}
+
+// Gives call chan the receiver; followed at once when the receiver is on
+// its frequency already.
+void table_follow(unsigned chan)
+{
+    calls_call *c = &calls[chan];
+    c->following = true;
+    c->whyNot = nullptr;
+    c->followed = tunedHz != 0 && c->gtc.freqHz == tunedHz;
+    current = int(chan);
+}
+
 void table_end(unsigned chan, const char *why, const calls_clock *t)
 {
     calls_call *c = &calls[chan];
+    table_release(c);
     c->ended = why;
     c->endWall = t->wallMs;
     isOpen[chan] = false;
@@ -91,6 +112,7 @@ void calls_setup(const calls_settings *s)
     for (pending_emergency &p : pending)
         p = {};
     current = -1;
+    tunedHz = 0;
 }
 
 void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
@@ -99,15 +121,13 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
     calls_call *c = &calls[chan];
     if (isOpen[chan] && table_same(&c->gtc, g)) {
         c->lastSound = t->soundMs;
-        if (!c->followed && !c->emergency && table_emergency(g, t->soundMs)) {
+        if (!c->following && !c->emergency && table_emergency(g, t->soundMs)) {
             c->emergency = true;
             c->rank = table_rank(c);
         }
         // A late entry: a call left for a held one or for the receiver.
-        if (!c->followed && table_why_not(c, reachable) == nullptr) {
-            c->followed = true;
-            c->whyNot = nullptr;
-            current = int(chan);
+        if (!c->following && table_why_not(c, reachable) == nullptr) {
+            table_follow(chan);
             calls_started(c);
         }
         return;
@@ -122,10 +142,9 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
     c->emergency = table_emergency(g, t->soundMs);
     c->rank = table_rank(c);
     c->whyNot = table_why_not(c, reachable);
-    c->followed = c->whyNot == nullptr;
     isOpen[chan] = true;
-    if (c->followed)
-        current = int(chan);
+    if (!c->whyNot)
+        table_follow(chan);
     calls_started(c);
 }
 
@@ -166,6 +185,35 @@ void calls_exit(const calls_clock *t)
     for (unsigned chan = 0; chan < CHANNELS; chan++)
         if (isOpen[chan])
             table_end(chan, "exit", t);
+}
+
+void calls_tuned(int64_t freqHz)
+{
+    tunedHz = freqHz;
+    if (current < 0)
+        return;
+    calls_call *c = &calls[current];
+    if (c->gtc.freqHz == freqHz) {
+        c->followed = true;
+        c->whyNot = nullptr;
+    }
+}
+
+void calls_tune_failed(int64_t freqHz, calls_fault fault)
+{
+    if (fault == CALLS_UNREACHABLE)
+        tunedHz = 0;
+    if (current < 0)
+        return;
+    calls_call *c = &calls[current];
+    if (c->followed || (freqHz != 0 && freqHz != c->gtc.freqHz))
+        return;
+    if (fault == CALLS_REFUSED) {
+        c->whyNot = "refused";
+        current = -1;
+    } else {
+        c->whyNot = "receiver unreachable";
+    }
 }
 
 const calls_call *calls_current()

@@ -186,8 +186,12 @@ void rig_step()
         const rig_event ev = follow_rig_poll(mono_ms());
         if (ev == RIG_NOTHING)
             return;
-        if (ev == RIG_TUNED)
+        if (ev == RIG_TUNED) {
+            calls_tuned(follow_rig_tuned());
             continue;
+        }
+        if (ev != RIG_BACK)
+            calls_tune_failed(0, ev == RIG_REFUSED ? CALLS_REFUSED : CALLS_UNREACHABLE);
         status_clear();
         if (ev == RIG_TROUBLE) {
             std::fprintf(stderr, "mpt1327follow: %s; trying again\n", follow_rig_text());
@@ -266,7 +270,7 @@ void calls_started(const calls_call *c)
     std::printf("  %s  ch %u  %.4f MHz  (%u) %u -> %u  %s%s  ", g->network ? g->network : "?", g->chan,
                 double(g->freqHz) / 1e6, g->prefix, g->from, g->to, g->data ? "data" : "voice",
                 c->emergency ? " EMERGENCY" : "");
-    if (c->followed)
+    if (c->following)
         std::printf("%s\n", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
     else
         std::printf("not followed: %s\n", c->whyNot);
@@ -280,8 +284,9 @@ void calls_ended(const calls_call *c)
         awayMs = now - awaySince;
     status_clear();
     print_time(c->endWall);
-    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
-                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed");
+    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
+                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed: ",
+                c->followed ? "" : c->whyNot);
     if (haveLog) {
         char line[CALLS_JSON_MAX];
         calls_json_line(c, awayMs, line, sizeof line);
