@@ -15,9 +15,15 @@ struct pending_emergency {
     int64_t soundMs;  // when the acknowledgement came; 0: slot free
 };
 
+// A channel's slot: free, holding an open call, or holding a call that
+// lost the receiver to a higher-ranked one and is logged already: its
+// repeated go-to-channels are taken in silence until its channel is
+// cleared, given to another call, or it has lasted maxCall.
+enum slot_state : unsigned char { SLOT_FREE, SLOT_OPEN, SLOT_PREEMPTED };
+
 calls_settings settings;
 calls_call calls[CHANNELS];
-bool isOpen[CHANNELS];
+slot_state slot[CHANNELS];
 int current = -1;  // channel of the call given the receiver, -1: none
 int64_t tunedHz = 0;  // the frequency the receiver confirmed last, 0: not known
 pending_emergency pending[PENDING_MAX];
@@ -79,10 +85,31 @@ void table_release(calls_call *c)
         c->whyNot = "superseded";
 }
 
-// Gives call chan the receiver; followed at once when the receiver is on
-// its frequency already.
-void table_follow(unsigned chan)
+void table_end(unsigned chan, const char *why, const calls_clock *t)
 {
+    if (slot[chan] == SLOT_PREEMPTED) {
+        slot[chan] = SLOT_FREE;
+        return;
+    }
+    calls_call *c = &calls[chan];
+    table_release(c);
+    c->ended = why;
+    c->endWall = t->wallMs;
+    slot[chan] = SLOT_FREE;
+    if (current == int(chan))
+        current = -1;
+    calls_ended(c);
+}
+
+// Gives call chan the receiver; followed at once when the receiver is on
+// its frequency already. A call that held the receiver ends "preempted".
+void table_follow(unsigned chan, const calls_clock *t)
+{
+    if (current >= 0) {
+        const unsigned held = unsigned(current);
+        table_end(held, "preempted", t);
+        slot[held] = SLOT_PREEMPTED;
+    }
     calls_call *c = &calls[chan];
     c->following = true;
     c->whyNot = nullptr;
@@ -90,25 +117,13 @@ void table_follow(unsigned chan)
     current = int(chan);
 }
 
-void table_end(unsigned chan, const char *why, const calls_clock *t)
-{
-    calls_call *c = &calls[chan];
-    table_release(c);
-    c->ended = why;
-    c->endWall = t->wallMs;
-    isOpen[chan] = false;
-    if (current == int(chan))
-        current = -1;
-    calls_ended(c);
-}
-
 }  // namespace
 
 void calls_setup(const calls_settings *s)
 {
     settings = *s;
-    for (bool &b : isOpen)
-        b = false;
+    for (slot_state &st : slot)
+        st = SLOT_FREE;
     for (pending_emergency &p : pending)
         p = {};
     current = -1;
@@ -119,20 +134,22 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
 {
     const unsigned chan = g->chan % CHANNELS;
     calls_call *c = &calls[chan];
-    if (isOpen[chan] && table_same(&c->gtc, g)) {
+    if (slot[chan] != SLOT_FREE && table_same(&c->gtc, g)) {
         c->lastSound = t->soundMs;
+        if (slot[chan] == SLOT_PREEMPTED)
+            return;
         if (!c->following && !c->emergency && table_emergency(g, t->soundMs)) {
             c->emergency = true;
             c->rank = table_rank(c);
         }
         // A late entry: a call left for a held one or for the receiver.
         if (!c->following && table_why_not(c, reachable) == nullptr) {
-            table_follow(chan);
+            table_follow(chan, t);
             calls_started(c);
         }
         return;
     }
-    if (isOpen[chan])
+    if (slot[chan] != SLOT_FREE)
         table_end(chan, "reassigned", t);
     *c = {};
     c->gtc = *g;
@@ -142,9 +159,9 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
     c->emergency = table_emergency(g, t->soundMs);
     c->rank = table_rank(c);
     c->whyNot = table_why_not(c, reachable);
-    isOpen[chan] = true;
+    slot[chan] = SLOT_OPEN;
     if (!c->whyNot)
-        table_follow(chan);
+        table_follow(chan, t);
     calls_started(c);
 }
 
@@ -162,7 +179,7 @@ void calls_ack(unsigned prefix, unsigned ident1, unsigned ident2, unsigned func,
 
 void calls_clear(unsigned chan, const calls_clock *t)
 {
-    if (chan < CHANNELS && isOpen[chan])
+    if (chan < CHANNELS && slot[chan] != SLOT_FREE)
         table_end(chan, "clear", t);
 }
 
@@ -176,14 +193,14 @@ void calls_tick(const calls_clock *t)
 {
     const int64_t limit = int64_t(settings.maxCall * 1000);
     for (unsigned chan = 0; chan < CHANNELS; chan++)
-        if (isOpen[chan] && t->soundMs - calls[chan].startSound >= limit)
+        if (slot[chan] != SLOT_FREE && t->soundMs - calls[chan].startSound >= limit)
             table_end(chan, "max-call", t);
 }
 
 void calls_exit(const calls_clock *t)
 {
     for (unsigned chan = 0; chan < CHANNELS; chan++)
-        if (isOpen[chan])
+        if (slot[chan] != SLOT_FREE)
             table_end(chan, "exit", t);
 }
 

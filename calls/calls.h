@@ -11,7 +11,10 @@
 // channel is given to another call ("reassigned"), a clear-down names its
 // channel ("clear"), its traffic channel falls silent ("silence", for the
 // followed call only, as the receiver on it tells), it has lasted
-// maxCall seconds ("max-call"), or the program ends ("exit").
+// maxCall seconds ("max-call"), a higher-ranked call takes the receiver
+// from it ("preempted", at that moment; its go-to-channels heard later
+// are the same call's and open nothing until its channel is cleared or
+// given to another call), or the program ends ("exit").
 //
 // Rank: an emergency call ranks above all; then the items of the priority
 // list, the first highest; then the rest. A call is given the receiver
