@@ -364,7 +364,7 @@ int main(int argc, char **argv)
     plan = plan_of(0xffff);
     controlHz = hz_of(plan->plan.control);
     if (opts.calls)
-        haveLog = logfile_open(&callsLog, opts.calls) == 0;
+        haveLog = logfile_open(&callsLog, opts.calls, LOGFILE_JSON) == 0;
     const calls_settings table = {opts.data, opts.preempt, opts.maxCall, opts.follow, opts.ignore,
                                   opts.priority};
     calls_setup(&table);
