@@ -185,8 +185,12 @@ void rig_step()
         const rig_event ev = follow_rig_poll(mono_ms());
         if (ev == RIG_NOTHING)
             return;
-        if (ev == RIG_TUNED)
+        if (ev == RIG_TUNED) {
+            calls_tuned(follow_rig_tuned());
             continue;
+        }
+        if (ev != RIG_BACK)
+            calls_tune_failed(0, ev == RIG_REFUSED ? CALLS_REFUSED : CALLS_UNREACHABLE);
         status_clear();
         if (ev == RIG_TROUBLE) {
             std::fprintf(stderr, "mpt1327follow: %s; trying again\n", follow_rig_text());
@@ -265,7 +269,7 @@ void calls_started(const calls_call *c)
     std::printf("  %s  ch %u  %.4f MHz  (%u) %u -> %u  %s%s  ", g->network ? g->network : "?", g->chan,
                 double(g->freqHz) / 1e6, g->prefix, g->from, g->to, g->data ? "data" : "voice",
                 c->emergency ? " EMERGENCY" : "");
-    if (c->followed)
+    if (c->following)
         std::printf("%s\n", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
     else
         std::printf("not followed: %s\n", c->whyNot);
@@ -279,8 +283,9 @@ void calls_ended(const calls_call *c)
         awayMs = now - awaySince;
     status_clear();
     print_time(c->endWall);
-    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
-                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed");
+    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
+                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed: ",
+                c->followed ? "" : c->whyNot);
     if (haveLog) {
         char line[CALLS_JSON_MAX];
         calls_json_line(c, awayMs, line, sizeof line);
@@ -335,6 +340,8 @@ void on_address_codeword(const mpt1327_reg *r)
     }
     if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 1)
         calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
+    if (mpt1327_is_rqe(r))
+        calls_emergency_request(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_req_ident2(r), &t);
     if (mpt1327_is_cleardown(r))
         calls_clear(mpt1327_clear_chan(r), &t);
 }
@@ -358,7 +365,7 @@ int main(int argc, char **argv)
     plan = plan_of(0xffff);
     controlHz = hz_of(plan->plan.control);
     if (opts.calls)
-        haveLog = logfile_open(&callsLog, opts.calls) == 0;
+        haveLog = logfile_open(&callsLog, opts.calls, LOGFILE_JSON) == 0;
     const calls_settings table = {opts.data, opts.preempt, opts.maxCall, opts.follow, opts.ignore,
                                   opts.priority};
     calls_setup(&table);

@@ -232,7 +232,7 @@ TEST(Follow, TwoReceiversWithRigctld)
     EXPECT_EQ(calls_fields(dir, "keys_unsorted | join(\",\")"), keys);
     // The console: a line when each call starts and when it ends.
     EXPECT_EQ(count_of(r.out, "  followed\n"), 4) << r.out;
-    EXPECT_EQ(count_of(r.out, "not followed: busy\n"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "not followed: busy\n"), 2) << r.out;
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
@@ -259,7 +259,7 @@ TEST(Follow, RigctldInVfoMode)
 struct trouble_case {
     const char *name;
     int kind;          // a rig_server_kind, or -1: a refused port, -2: rigctld restarted midway
-    const char *whyNot;  // what the first call is logged with
+    const char *whyNot;  // what the first call is logged with (followed: null)
 };
 
 class FollowTrouble : public testing::TestWithParam<trouble_case> {};
@@ -325,9 +325,10 @@ TEST_P(FollowTrouble, NoCodewordLost)
 }
 
 const trouble_case TROUBLES[] = {
-    {"Slow", SERVER_RIGCTLD, "null"},
-    {"Silent", SERVER_SILENT, "null"},
-    {"RefusesFrequencies", SERVER_REFUSES, "null"},
+    // Its 0.5 s over before an answer came.
+    {"Slow", SERVER_RIGCTLD, "superseded"},
+    {"Silent", SERVER_SILENT, "superseded"},
+    {"RefusesFrequencies", SERVER_REFUSES, "refused"},
     {"RefusesConnections", -1, "receiver unreachable"},
     {"RigctldRestarted", -2, "null"},
 };
@@ -555,6 +556,45 @@ TEST(Follow, SignalEndsOpenCalls)
     child_read_rest(&c, &seen);
     EXPECT_EQ(child_wait(&c), 0);
     EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.ended)\""), "5 exit\n");
+}
+
+// An emergency call request (RQE: req func=4, the requesting unit in the
+// parameter's last 13 bits) and an emergency acknowledgement (ack func=5)
+// each mark the go-to-channel between their two units that follows.
+TEST(Follow, EmergencyMarkers)
+{
+    temp_dir dir;
+    dir.write("pelmora.ini", PROFILE);
+    const child_result r = follow(dir,
+                                  {"--rig", "127.0.0.1:" + std::to_string(rig_free_port()), "--calls", "calls.json"},
+                                  generate("sys 0x0509\nrepeat 3 aloha\n"
+                                           "req func=4 pfix=32 ident1=1305 param=1201\n"
+                                           "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\n"
+                                           "ack func=5 pfix=32 ident1=1306 ident2=1202\n"
+                                           "gtc voice pfix=32 ident1=1202 ident2=1306 chan=18\n"
+                                           "req func=0 pfix=32 ident1=1307 param=1203\n"
+                                           "gtc voice pfix=32 ident1=1307 ident2=1203 chan=19\n"
+                                           "repeat 3 aloha\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.emergency)\""), "17 true\n18 true\n19 false\n");
+    EXPECT_EQ(count_of(r.out, " EMERGENCY "), 2) << r.out;
+}
+
+// A calls log on a full disk: the follower goes on, and says so once, on
+// the console and on standard error, naming the log.
+TEST(Follow, CallsLogOnAFullDisk)
+{
+    temp_dir dir;
+    dir.write("pelmora.ini", PROFILE);
+    ASSERT_EQ(symlink("/dev/full", (dir.path + "/calls.json").c_str()), 0);
+    const child_result r = follow(
+        dir, {"--rig", "127.0.0.1:" + std::to_string(rig_free_port()), "--calls", "calls.json"},
+        generate(TWO_SCENARIO));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string full = "Log file \"calls.json\" cannot be written: No space left on device";
+    EXPECT_EQ(count_of(r.out, full), 1) << r.out;
+    EXPECT_EQ(count_of(r.err, "mpt1327follow: " + full), 1) << r.err;
+    EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
 TEST(Follow, CommandLine)
