@@ -20,6 +20,7 @@
 #include "follow_calls.h"
 #include "follow_json.h"
 #include "follow_opts.h"
+#include "follow_policy.h"
 #include "follow_rig.h"
 #include "follow_squelch.h"
 #include "logfile.h"
@@ -93,6 +94,7 @@ int planCount = 0;
 plan_entry *plan = nullptr;      // the network heard last
 uint16_t currentSys = 0xffff;
 bool trafficSlot = false;        // the last system codeword was the traffic channel's
+follow_policy policy;
 uint64_t controlCodewords = 0;   // address codewords decoded on the control channel
 
 logfile callsLog = {-1, nullptr, 0};
@@ -100,14 +102,6 @@ bool haveLog = false;
 
 volatile sig_atomic_t stopAsked = 0;
 int64_t soundSamples = 0;        // samples decoded so far
-int64_t controlHz = 0;           // the control channel of the network heard
-int64_t wantedHz = 0;            // the frequency the receiver was asked for last
-bool away = false;               // one receiver: it is off the control channel
-int64_t awaySince = 0;           // sound time it left
-int64_t lastTraffic = 0;         // sound time of the last traffic channel codeword
-const follow_call *onCall = nullptr;  // the call the receiver is on
-unsigned onChan = 0;
-int64_t onStart = -1;
 bool tty = false;
 bool statusShown = false;
 
@@ -135,9 +129,11 @@ int64_t hz_of(double mhz)
     return std::llround(mhz * 1e6);
 }
 
+// A first signal stops the reading; a second one the last wait for the
+// receiver too.
 void follow_stop(int)
 {
-    stopAsked = 1;
+    stopAsked = stopAsked + 1;
 }
 
 // Clears the status line before a line of text is printed.
@@ -160,15 +156,6 @@ plan_entry *plan_of(uint16_t sys)
     e->sys = sys;
     netplan_load(&e->plan, section, profileFile.c_str());
     return e;
-}
-
-// The receiver to hz (when it is not asked for it already).
-void tune(int64_t hz)
-{
-    if (hz == wantedHz)
-        return;
-    wantedHz = hz;
-    follow_rig_want(hz);
 }
 
 void print_time(int64_t wallMs)
@@ -203,36 +190,27 @@ void rig_step()
     }
 }
 
+// Does what the policy says.
+void policy_do(const policy_out &o)
+{
+    if (o.newCall)
+        follow_squelch_reset(opts.oneReceiver);
+    if (o.backMs >= 0) {
+        status_clear();
+        std::printf("back on the control channel after %.1f s away\n", double(o.backMs) / 1000);
+    }
+    if (o.tuneHz)
+        follow_rig_want(o.tuneHz);
+}
+
 // After every event: the receiver where the call table wants it.
 void retune()
 {
     const follow_call *c = follow_calls_current();
-    if (c) {
-        if (c != onCall || c->gtc.chan != onChan || c->startSound != onStart) {
-            onCall = c;
-            onChan = c->gtc.chan;
-            onStart = c->startSound;
-            lastTraffic = sound_ms();  // the hold counts from the tune
-            follow_squelch_reset(opts.oneReceiver);
-            if (opts.oneReceiver && !away) {
-                away = true;
-                awaySince = sound_ms();
-            }
-        }
-        tune(c->gtc.freqHz);
-        return;
-    }
-    onCall = nullptr;
-    onStart = -1;
-    if (opts.oneReceiver) {
-        if (away) {
-            away = false;
-            status_clear();
-            std::printf("back on the control channel after %.1f s away\n",
-                        double(sound_ms() - awaySince) / 1000);
-        }
-        tune(controlHz);
-    }
+    policy_call pc = {};
+    if (c)
+        pc = {true, c->gtc.chan, c->startSound, c->gtc.freqHz};
+    policy_do(follow_policy_call(&policy, &pc, sound_ms()));
 }
 
 void status_line()
@@ -275,9 +253,7 @@ void follow_call_started(const follow_call *c)
 void follow_call_ended(const follow_call *c)
 {
     const int64_t now = sound_ms();
-    int64_t awayMs = -1;
-    if (opts.oneReceiver && c == onCall && c->startSound == onStart)
-        awayMs = now - awaySince;
+    const int64_t awayMs = follow_policy_away_ms(&policy, c->gtc.chan, c->startSound, now);
     status_clear();
     print_time(c->endWall);
     std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
@@ -298,14 +274,12 @@ void on_system_codeword(uint16_t code)
     // sync word (what ends in the other is the control channel, still heard
     // until the receiver has moved). On the control channel both count as
     // the control channel's: some networks send the inverted word there.
-    trafficSlot = away && mpt1327_state.w[3] == MPT1327_SYNC_INV;
-    if (trafficSlot)
-        lastTraffic = sound_ms();
+    trafficSlot = follow_policy_system(&policy, mpt1327_state.w[3] == MPT1327_SYNC_INV, sound_ms());
     if (code == currentSys && plan)
         return;
     currentSys = code;
     plan = plan_of(code);
-    controlHz = hz_of(plan->plan.control);
+    policy_do(follow_policy_control(&policy, hz_of(plan->plan.control)));
 }
 
 void on_address_codeword(const mpt1327_reg *r)
@@ -313,7 +287,7 @@ void on_address_codeword(const mpt1327_reg *r)
     const follow_clock t = clock_now();
     if (trafficSlot) {
         // The traffic channel's own signalling: only its clear-down counts.
-        lastTraffic = t.soundMs;
+        follow_policy_traffic(&policy, t.soundMs);
         if (!mpt1327_is_gtc(r) && mpt1327_is_cleardown(r))
             follow_calls_clear(mpt1327_clear_chan(r), &t);
         return;
@@ -357,7 +331,6 @@ int main(int argc, char **argv)
     }
     profileFile = opts.profile[0] == '/' ? std::string(opts.profile) : profile_path(opts.profile);
     plan = plan_of(0xffff);
-    controlHz = hz_of(plan->plan.control);
     if (opts.calls)
         haveLog = logfile_open(&callsLog, opts.calls) == 0;
     follow_calls_setup(&opts);
@@ -396,8 +369,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mpt1327follow: %s\n", msg);
         return 2;
     }
-    if (opts.oneReceiver)
-        tune(controlHz);
+    policy_do(follow_policy_start(&policy, opts.oneReceiver, opts.stereo, int64_t(opts.hold * 1000),
+                                  hz_of(plan->plan.control)));
     std::printf("mpt1327follow %s: %s receiver%s at %s:%s\n", PELMORA_VERSION,
                 opts.oneReceiver ? "one" : "two", opts.oneReceiver ? "" : "s", opts.rigHost, opts.rigPort);
     std::fflush(stdout);
@@ -436,12 +409,12 @@ int main(int argc, char **argv)
                 right[i] = data[cur][2 * i + 1];
             }
             control = left;
-            if (onCall)
+            if (policy.onCall)
                 follow_squelch_block(right, n);
         }
         const uint64_t before = controlCodewords;
         corr_block(control, n);
-        if (away)
+        if (policy.away)
             follow_squelch_block(control, n);
         else if (opts.oneReceiver)
             follow_squelch_learn(control, n, controlCodewords != before);
@@ -456,14 +429,8 @@ int main(int argc, char **argv)
         if (t.soundMs >= nextTick) {
             nextTick = t.soundMs + TICK_MS;
             follow_calls_tick(&t);
-            const int64_t holdMs = int64_t(opts.hold * 1000);
-            if (onCall && (away || opts.stereo)) {
-                // One receiver: neither its signalling nor a carrier; two
-                // with the tuned one on the right: no carrier there.
-                const int64_t quietMs = follow_squelch_quiet() * 1000 / RATE;
-                if ((opts.stereo || t.soundMs - lastTraffic >= holdMs) && quietMs >= holdMs)
-                    follow_calls_silence(&t);
-            }
+            if (follow_policy_tick(&policy, t.soundMs, follow_squelch_quiet() * 1000 / RATE).silence)
+                follow_calls_silence(&t);
             retune();
             const int64_t m = mono_ms();
             if (m >= nextStatus) {
@@ -474,11 +441,13 @@ int main(int argc, char **argv)
     }
     const follow_clock t = clock_now();
     follow_calls_exit(&t);
+    policy_do(follow_policy_stop(&policy, t.soundMs));
     status_clear();
     // The last tune, if any, gets its chance to go out (a recording read
-    // faster than real time ends before the receiver has answered).
+    // faster than real time ends before the receiver has answered; one
+    // receiver goes back to the control channel, also after a signal).
     const int64_t until = mono_ms() + RIG_CONNECT_MS + RIG_REPLY_MS;
-    while (!stopAsked && follow_rig_pending() && !follow_rig_trouble() && mono_ms() < until) {
+    while (stopAsked < 2 && follow_rig_pending() && !follow_rig_trouble() && mono_ms() < until) {
         rig_step();
         usleep(5000);
     }
