@@ -2,7 +2,8 @@
 // Small rigctl servers for the follower's tests and benchmark, on 127.0.0.1 at a port
 // the system picks, each in a thread of its own: a rigctld-like one, one
 // with gqrx's ways (one line taken per read, one client, no answer to
-// "\chk_vfo"), one that never answers, one that refuses every frequency.
+// "\chk_vfo"), one that never answers, one that refuses every frequency,
+// one that hangs up after every answer, one that answers garbage.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,9 @@ enum rig_server_kind {
     SERVER_RIGCTLD_VFO,  // "\chk_vfo" -> "1", wants "F currVFO HZ" ("RPRT -1" otherwise)
     SERVER_GQRX,         // the first line of each read only; a new client closes the old
     SERVER_SILENT,       // reads, never answers
-    SERVER_REFUSES,      // "F ..." -> "RPRT -9"
+    SERVER_REFUSES,      // "F ..." -> "RPRT -4" (hamlib's "not implemented")
+    SERVER_HANGS_UP,     // as SERVER_RIGCTLD, and closes the connection after each answer
+    SERVER_GARBAGE,      // every line -> "\033[2Jbusy\a" (control bytes a terminal would obey)
 };
 
 struct rig_server {
