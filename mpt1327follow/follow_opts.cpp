@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Options and unit lists of the follower.
+// Options of the follower.
 #include "follow_opts.h"
 
 #include <getopt.h>
@@ -11,75 +11,6 @@
 #include "numarg.h"
 
 namespace {
-
-// A number of at most 4 decimal digits at *p, advancing *p past it: 0, or
-// -1 when there is no digit or too many.
-int opts_number(const char **p, unsigned *out)
-{
-    unsigned v = 0;
-    int digits = 0;
-    while (**p >= '0' && **p <= '9') {
-        if (++digits > 4)
-            return -1;
-        v = v * 10 + unsigned(**p - '0');
-        (*p)++;
-    }
-    if (digits == 0)
-        return -1;
-    *out = v;
-    return 0;
-}
-
-// The item text[0 .. len) as *item: 0, or -1 with why set.
-int opts_item(const char *text, size_t len, follow_item *item, const char **why)
-{
-    char buf[32];
-    if (len == 0) {
-        *why = "an empty item";
-        return -1;
-    }
-    if (len >= sizeof buf) {
-        *why = "too long";
-        return -1;
-    }
-    std::memcpy(buf, text, len);
-    buf[len] = 0;
-    const char *p = buf;
-    unsigned a, b;
-    *why = "not an ident, a range or prefix/ident";
-    if (opts_number(&p, &a) != 0)
-        return -1;
-    item->prefix = -1;
-    if (*p == '/') {
-        if (a > 127) {
-            *why = "a prefix is 0 to 127";
-            return -1;
-        }
-        item->prefix = int(a);
-        p++;
-        if (opts_number(&p, &a) != 0)
-            return -1;
-    }
-    b = a;
-    if (*p == '-') {
-        p++;
-        if (opts_number(&p, &b) != 0)
-            return -1;
-    }
-    if (*p)
-        return -1;
-    if (a < 1 || a > 8191 || b < 1 || b > 8191) {
-        *why = "an ident is 1 to 8191";
-        return -1;
-    }
-    if (b < a) {
-        *why = "a range runs from low to high";
-        return -1;
-    }
-    item->lo = a;
-    item->hi = b;
-    return 0;
-}
 
 // --rig HOST:PORT into o. 0, or -1 with the message.
 int opts_rig(const char *text, follow_options *o, char *msg, size_t cch)
@@ -105,43 +36,6 @@ int opts_rig(const char *text, follow_options *o, char *msg, size_t cch)
 }
 
 }  // namespace
-
-int follow_list_parse(const char *text, follow_list *list, char *msg, size_t cch)
-{
-    list->count = 0;
-    const char *p = text;
-    for (;;) {
-        const char *comma = std::strchr(p, ',');
-        const size_t len = comma ? size_t(comma - p) : std::strlen(p);
-        const char *why;
-        if (list->count == FOLLOW_LIST_MAX) {
-            std::snprintf(msg, cch, "more than %d items", FOLLOW_LIST_MAX);
-            return -1;
-        }
-        if (opts_item(p, len, &list->item[list->count], &why) != 0) {
-            char shown[48];
-            numarg_shown(shown, sizeof shown, p, len);
-            std::snprintf(msg, cch, "bad item '%s': %s", shown, why);
-            return -1;
-        }
-        list->count++;
-        if (!comma)
-            return 0;
-        p = comma + 1;
-    }
-}
-
-int follow_list_match(const follow_list *list, unsigned pfix, unsigned from, unsigned to)
-{
-    for (int i = 0; i < list->count; i++) {
-        const follow_item *it = &list->item[i];
-        if (it->prefix >= 0 && unsigned(it->prefix) != pfix)
-            continue;
-        if ((from >= it->lo && from <= it->hi) || (to >= it->lo && to <= it->hi))
-            return i;
-    }
-    return -1;
-}
 
 int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_t cch)
 {
@@ -181,7 +75,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
         if (c == -1)
             break;
         char why[160];
-        follow_list *list = nullptr;
+        calls_list *list = nullptr;
         const char *name = nullptr;
         switch (c) {
         case O_DEVICE:
@@ -248,7 +142,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
             std::snprintf(msg, cch, "unknown option %s", shown);
             return -1;
         }
-        if (list && follow_list_parse(optarg, list, why, sizeof why) != 0) {
+        if (list && calls_list_parse(optarg, list, why, sizeof why) != 0) {
             std::snprintf(msg, cch, "%s: %s", name, why);
             return -1;
         }

@@ -6,8 +6,8 @@
 // (not the capture ring's 0.1 s blocks), so that a go-to-channel reaches
 // the receiver a few milliseconds after its last bit; the receiver's
 // socket is stepped between blocks and never waited on. The codeword
-// layer's handlers feed the call table (follow_calls), whose decisions
-// come back through follow_call_started and follow_call_ended.
+// layer's handlers feed the call table (the calls library), whose
+// decisions come back through calls_started and calls_ended.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 
 #include "corr.h"
-#include "follow_calls.h"
-#include "follow_json.h"
+#include "calls.h"
+#include "calls_json.h"
 #include "follow_opts.h"
 #include "follow_policy.h"
 #include "follow_rig.h"
@@ -110,7 +110,7 @@ int64_t sound_ms()
     return soundSamples * 1000 / RATE;
 }
 
-follow_clock clock_now()
+calls_clock clock_now()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -206,7 +206,7 @@ void policy_do(const policy_out &o)
 // After every event: the receiver where the call table wants it.
 void retune()
 {
-    const follow_call *c = follow_calls_current();
+    const calls_call *c = calls_current();
     policy_call pc = {};
     if (c)
         pc = {true, c->gtc.chan, c->startSound, c->gtc.freqHz};
@@ -218,7 +218,7 @@ void status_line()
     if (!tty)
         return;
     char line[160];
-    const follow_call *c = follow_calls_current();
+    const calls_call *c = calls_current();
     if (follow_rig_trouble())
         std::snprintf(line, sizeof line, "receiver unreachable (%.40s:%s)", opts.rigHost, opts.rigPort);
     else if (c)
@@ -236,11 +236,11 @@ void status_line()
 }  // namespace
 
 // The call table's handlers.
-void follow_call_started(const follow_call *c)
+void calls_started(const calls_call *c)
 {
     status_clear();
     print_time(c->startWall);
-    const follow_gtc *g = &c->gtc;
+    const calls_gtc *g = &c->gtc;
     std::printf("  %s  ch %u  %.4f MHz  (%u) %u -> %u  %s%s  ", g->network ? g->network : "?", g->chan,
                 double(g->freqHz) / 1e6, g->prefix, g->from, g->to, g->data ? "data" : "voice",
                 c->emergency ? " EMERGENCY" : "");
@@ -250,7 +250,7 @@ void follow_call_started(const follow_call *c)
         std::printf("not followed: %s\n", c->whyNot);
 }
 
-void follow_call_ended(const follow_call *c)
+void calls_ended(const calls_call *c)
 {
     const int64_t now = sound_ms();
     const int64_t awayMs = follow_policy_away_ms(&policy, c->gtc.chan, c->startSound, now);
@@ -259,8 +259,8 @@ void follow_call_ended(const follow_call *c)
     std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
                 c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed");
     if (haveLog) {
-        char line[FOLLOW_JSON_MAX];
-        follow_json_line(c, awayMs, line, sizeof line);
+        char line[CALLS_JSON_MAX];
+        calls_json_line(c, awayMs, line, sizeof line);
         logfile_line(&callsLog, line);
     }
 }
@@ -284,18 +284,18 @@ void on_system_codeword(uint16_t code)
 
 void on_address_codeword(const mpt1327_reg *r)
 {
-    const follow_clock t = clock_now();
+    const calls_clock t = clock_now();
     if (trafficSlot) {
         // The traffic channel's own signalling: only its clear-down counts.
         follow_policy_traffic(&policy, t.soundMs);
         if (!mpt1327_is_gtc(r) && mpt1327_is_cleardown(r))
-            follow_calls_clear(mpt1327_clear_chan(r), &t);
+            calls_clear(mpt1327_clear_chan(r), &t);
         return;
     }
     controlCodewords++;
     if (mpt1327_is_gtc(r)) {
         const unsigned chan = mpt1327_gtc_chan(r);
-        follow_gtc g = {};
+        calls_gtc g = {};
         g.sys = currentSys;
         g.network = currentSys == 0xffff ? nullptr : plan->plan.name;
         g.chan = chan;
@@ -305,13 +305,13 @@ void on_address_codeword(const mpt1327_reg *r)
         g.from = mpt1327_gtc_ident2(r);
         g.to = mpt1327_ident1(r);
         g.data = mpt1327_data(r);
-        follow_calls_gtc(&g, &t, !follow_rig_trouble());
+        calls_goto(&g, &t, !follow_rig_trouble());
         return;
     }
     if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 1)
-        follow_calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
+        calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
     if (mpt1327_is_cleardown(r))
-        follow_calls_clear(mpt1327_clear_chan(r), &t);
+        calls_clear(mpt1327_clear_chan(r), &t);
 }
 
 int main(int argc, char **argv)
@@ -333,7 +333,9 @@ int main(int argc, char **argv)
     plan = plan_of(0xffff);
     if (opts.calls)
         haveLog = logfile_open(&callsLog, opts.calls) == 0;
-    follow_calls_setup(&opts);
+    const calls_settings table = {opts.data, opts.preempt, opts.maxCall, opts.follow, opts.ignore,
+                                  opts.priority};
+    calls_setup(&table);
     follow_rig_start(opts.rigHost, opts.rigPort);
 
     struct sigaction sa = {};
@@ -425,12 +427,12 @@ int main(int argc, char **argv)
         waveInAddBuffer(dev, h, sizeof(WAVEHDR));
         cur = (cur + 1) % BLOCKS;
 
-        const follow_clock t = clock_now();
+        const calls_clock t = clock_now();
         if (t.soundMs >= nextTick) {
             nextTick = t.soundMs + TICK_MS;
-            follow_calls_tick(&t);
+            calls_tick(&t);
             if (follow_policy_tick(&policy, t.soundMs, follow_squelch_quiet() * 1000 / RATE).silence)
-                follow_calls_silence(&t);
+                calls_silence(&t);
             retune();
             const int64_t m = mono_ms();
             if (m >= nextStatus) {
@@ -439,8 +441,8 @@ int main(int argc, char **argv)
             }
         }
     }
-    const follow_clock t = clock_now();
-    follow_calls_exit(&t);
+    const calls_clock t = clock_now();
+    calls_exit(&t);
     policy_do(follow_policy_stop(&policy, t.soundMs));
     status_clear();
     // The last tune, if any, gets its chance to go out (a recording read

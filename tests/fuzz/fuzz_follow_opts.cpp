@@ -14,15 +14,15 @@
 
 namespace {
 
-void check_list(const follow_list *l)
+void check_list(const calls_list *l)
 {
-    fuzz_check(l->count >= 1 && l->count <= FOLLOW_LIST_MAX, "a list read has 1 to 64 items");
+    fuzz_check(l->count >= 1 && l->count <= CALLS_LIST_MAX, "a list read has 1 to 64 items");
     for (int i = 0; i < l->count; i++) {
-        const follow_item *it = &l->item[i];
+        const calls_item *it = &l->item[i];
         fuzz_check(it->prefix >= -1 && it->prefix <= 127, "a prefix is -1 or 0..127");
         fuzz_check(it->lo >= 1 && it->lo <= it->hi && it->hi <= 8191, "an ident range is inside 1..8191");
         const unsigned pfix = it->prefix < 0 ? 0 : unsigned(it->prefix);
-        fuzz_check(follow_list_match(l, pfix, it->lo, 0) >= 0 && follow_list_match(l, pfix, 0, it->hi) >= 0,
+        fuzz_check(calls_list_match(l, pfix, it->lo, 0) >= 0 && calls_list_match(l, pfix, 0, it->hi) >= 0,
                    "an item matches its own ends, calling or called");
     }
 }
@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz_check(o.maxCall >= 1 && o.maxCall <= 86400 && o.hold >= 0.5 && o.hold <= 3600,
                    "the times are inside their ranges");
         fuzz_check(o.rigHost[0] != 0 && o.rigPort[0] != 0, "a receiver address is set");
-        for (const follow_list *l : {&o.follow, &o.ignore, &o.priority})
+        for (const calls_list *l : {&o.follow, &o.ignore, &o.priority})
             if (l->count)
                 check_list(l);
     }
     for (size_t i = 1; i < args.size(); i++) {
-        follow_list l;
-        if (follow_list_parse(args[i].c_str(), &l, msg, sizeof msg) == 0)
+        calls_list l;
+        if (calls_list_parse(args[i].c_str(), &l, msg, sizeof msg) == 0)
             check_list(&l);
         else
             fuzz_check(std::strncmp(msg, "bad item '", 10) == 0 || std::strncmp(msg, "more than", 9) == 0,

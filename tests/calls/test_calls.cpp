@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "follow_calls.h"
-#include "follow_opts.h"
+#include "calls.h"
+#include "calls_list.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ std::string trace;
 
 // The table's handlers: "+CHAN followed|why" and "-CHAN ended", with
 // " E" for an emergency call.
-void follow_call_started(const follow_call *c)
+void calls_started(const calls_call *c)
 {
     trace += " +" + std::to_string(c->gtc.chan) + (c->followed ? " followed" : std::string(" ") + c->whyNot) +
              (c->emergency ? " E" : "");
 }
 
-void follow_call_ended(const follow_call *c)
+void calls_ended(const calls_call *c)
 {
     trace += " -" + std::to_string(c->gtc.chan) + " " + c->ended;
 }
@@ -50,47 +50,54 @@ event gtc(int64_t ms, unsigned chan, unsigned from, unsigned to, unsigned pfix =
     return {'g', ms, chan, pfix, from, to};
 }
 
+// The table's settings, the lists as written (null: none).
+struct setup {
+    bool data = false, preempt = false;
+    double maxCall = 120;
+    const char *follow = nullptr, *ignore = nullptr, *priority = nullptr;
+};
+
 struct script {
     const char *name;
-    std::vector<const char *> args;  // the command line after the program's name
+    setup set;
     std::vector<event> events;
-    const char *expected;            // the trace
+    const char *expected;  // the trace
 };
 
 std::string run(const script &s)
 {
-    static follow_options o;
-    std::vector<char *> argv = {const_cast<char *>("mpt1327follow")};
-    for (const char *a : s.args)
-        argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
+    static calls_settings cs;
+    cs = {s.set.data, s.set.preempt, s.set.maxCall, {}, {}, {}};
     char msg[200];
-    if (follow_opts_parse(int(argv.size()) - 1, argv.data(), &o, msg, sizeof msg) != 0)
-        return std::string("bad options: ") + msg;
-    follow_calls_setup(&o);
+    const struct { const char *text; calls_list *list; } lists[] = {
+        {s.set.follow, &cs.follow}, {s.set.ignore, &cs.ignore}, {s.set.priority, &cs.priority}};
+    for (const auto &l : lists)
+        if (l.text && calls_list_parse(l.text, l.list, msg, sizeof msg) != 0)
+            return std::string("bad list: ") + msg;
+    calls_setup(&cs);
     trace.clear();
     for (const event &e : s.events) {
-        const follow_clock t = {e.ms, 1700000000000 + e.ms};
-        follow_gtc g = {};
+        const calls_clock t = {e.ms, 1700000000000 + e.ms};
+        calls_gtc g = {};
         switch (e.kind) {
         case 'g':
             g = {0x0509, "net", e.chan, 170000000, !e.outside, e.pfix, e.from, e.to, e.data};
-            follow_calls_gtc(&g, &t, !e.down);
+            calls_goto(&g, &t, !e.down);
             break;
         case 'a':
-            follow_calls_ack(e.pfix, e.to, e.from, e.func, &t);
+            calls_ack(e.pfix, e.to, e.from, e.func, &t);
             break;
         case 'c':
-            follow_calls_clear(e.chan, &t);
+            calls_clear(e.chan, &t);
             break;
         case 's':
-            follow_calls_silence(&t);
+            calls_silence(&t);
             break;
         case 't':
-            follow_calls_tick(&t);
+            calls_tick(&t);
             break;
         case 'x':
-            follow_calls_exit(&t);
+            calls_exit(&t);
             break;
         }
     }
@@ -141,43 +148,43 @@ const script SCRIPTS[] = {
      " +17 followed -17 clear"},
     {"SilenceEndsTheFollowedCallOnly", {}, {gtc(0, 17, 1, 2), gtc(10, 18, 3, 4), at('s', 100), at('x', 200)},
      " +17 followed +18 busy -17 silence -18 exit"},
-    {"MaxCallEndsEveryCall", {"--max-call", "2"},
+    {"MaxCallEndsEveryCall", {.maxCall = 2},
      {gtc(0, 17, 1, 2), gtc(1000, 18, 3, 4), at('t', 1999), at('t', 2000), at('t', 3000), at('x', 3100)},
      " +17 followed +18 busy -17 max-call -18 max-call"},
     {"HeldCallKeepsTheReceiver", {}, {gtc(0, 17, 1, 2), gtc(10, 18, 3, 4), at('x', 20)},
      " +17 followed +18 busy -17 exit -18 exit"},
     {"DataOnlyWithTheOption", {}, {data(gtc(0, 17, 1, 2)), gtc(10, 18, 3, 4), at('x', 20)},
      " +17 data +18 followed -17 exit -18 exit"},
-    {"DataWithTheOption", {"--data"}, {data(gtc(0, 17, 1, 2)), at('x', 20)}, " +17 followed -17 exit"},
+    {"DataWithTheOption", {.data = true}, {data(gtc(0, 17, 1, 2)), at('x', 20)}, " +17 followed -17 exit"},
     {"OutsideThePlan", {}, {outside(gtc(0, 17, 1, 2)), at('x', 20)}, " +17 outside the plan -17 exit"},
     {"ReceiverUnreachable", {}, {down(gtc(0, 17, 1, 2)), at('x', 20)}, " +17 receiver unreachable -17 exit"},
-    {"FollowListCallingOrCalled", {"--follow", "5,7/9"},
+    {"FollowListCallingOrCalled", {.follow = "5,7/9"},
      {gtc(0, 17, 5, 2), clear(5, 17), gtc(10, 18, 3, 5), clear(15, 18), gtc(20, 19, 9, 3, 7),
       clear(25, 19), gtc(30, 20, 9, 3, 6), gtc(40, 21, 3, 4), at('x', 50)},
      " +17 followed -17 clear +18 followed -18 clear +19 followed -19 clear +20 ignored +21 ignored"
      " -20 exit -21 exit"},
-    {"IgnoreListRange", {"--ignore", "100-199"},
+    {"IgnoreListRange", {.ignore = "100-199"},
      {gtc(0, 17, 150, 2), gtc(10, 18, 3, 199), gtc(20, 19, 200, 3), at('x', 50)},
      " +17 ignored +18 ignored +19 followed -17 exit -18 exit -19 exit"},
-    {"IgnoreBeatsFollow", {"--follow", "1-10", "--ignore", "5"}, {gtc(0, 17, 5, 6), at('x', 50)},
+    {"IgnoreBeatsFollow", {.follow = "1-10", .ignore = "5"}, {gtc(0, 17, 5, 6), at('x', 50)},
      " +17 ignored -17 exit"},
-    {"LowerPriorityWaits", {"--priority", "10,20"}, {gtc(0, 17, 10, 2), gtc(10, 18, 20, 3), at('x', 50)},
+    {"LowerPriorityWaits", {.priority = "10,20"}, {gtc(0, 17, 10, 2), gtc(10, 18, 20, 3), at('x', 50)},
      " +17 followed +18 lower priority -17 exit -18 exit"},
-    {"HigherPriorityWaitsWithoutPreempt", {"--priority", "10,20"},
+    {"HigherPriorityWaitsWithoutPreempt", {.priority = "10,20"},
      {gtc(0, 17, 20, 2), gtc(10, 18, 10, 3), at('x', 50)}, " +17 followed +18 busy -17 exit -18 exit"},
-    {"HigherPriorityPreempts", {"--priority", "10,20", "--preempt"},
+    {"HigherPriorityPreempts", {.preempt = true, .priority = "10,20"},
      {gtc(0, 17, 20, 2), gtc(10, 18, 10, 3), gtc(20, 19, 30, 4), at('x', 50)},
      " +17 followed +18 followed +19 lower priority -17 exit -18 exit -19 exit"},
-    {"EqualRankDoesNotPreempt", {"--preempt"}, {gtc(0, 17, 1, 2), gtc(10, 18, 3, 4), at('x', 50)},
+    {"EqualRankDoesNotPreempt", {.preempt = true}, {gtc(0, 17, 1, 2), gtc(10, 18, 3, 4), at('x', 50)},
      " +17 followed +18 busy -17 exit -18 exit"},
-    {"EmergencyAckMarksTheCall", {"--preempt", "--priority", "1"},
+    {"EmergencyAckMarksTheCall", {.preempt = true, .priority = "1"},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5), gtc(10, 18, 9, 8), at('x', 50)},
      " +17 followed +18 followed E -17 exit -18 exit"},
-    {"EmergencyNeedsTheSamePrefixAndUnits", {"--preempt"},
+    {"EmergencyNeedsTheSamePrefixAndUnits", {.preempt = true},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5, 2), ack(6, 8, 7, 5), ack(7, 8, 9, 4), gtc(10, 18, 9, 8),
       at('x', 50)},
      " +17 followed +18 busy -17 exit -18 exit"},
-    {"EmergencyAckGoesStale", {"--preempt"},
+    {"EmergencyAckGoesStale", {.preempt = true},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5), gtc(10006, 18, 8, 9), at('x', 20000)},
      " +17 followed +18 busy -17 exit -18 exit"},
     {"EmergencyWithoutPreemptWaits", {}, {gtc(0, 17, 1, 2), ack(5, 8, 9, 5), gtc(10, 18, 8, 9), at('x', 50)},
@@ -188,7 +195,7 @@ const script SCRIPTS[] = {
     {"LateEntryAfterTheReceiverCameBack", {},
      {down(gtc(0, 17, 1, 2)), gtc(10, 17, 1, 2), at('x', 50)},
      " +17 receiver unreachable +17 followed -17 exit"},
-    {"NoLateEntryForIgnoredCalls", {"--ignore", "1"}, {gtc(0, 17, 1, 2), gtc(10, 17, 1, 2), at('x', 50)},
+    {"NoLateEntryForIgnoredCalls", {.ignore = "1"}, {gtc(0, 17, 1, 2), gtc(10, 17, 1, 2), at('x', 50)},
      " +17 ignored -17 exit"},
 };
 

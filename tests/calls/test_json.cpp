@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "follow_json.h"
+#include "calls_json.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ struct zone {
     }
 };
 
-std::string line(const follow_call *c, int64_t awayMs)
+std::string line(const calls_call *c, int64_t awayMs)
 {
-    char out[FOLLOW_JSON_MAX];
-    follow_json_line(c, awayMs, out, sizeof out);
+    char out[CALLS_JSON_MAX];
+    calls_json_line(c, awayMs, out, sizeof out);
     return out;
 }
 
-TEST(FollowJson, TimesWithOffset)
+TEST(CallsJson, TimesWithOffset)
 {
     const struct { const char *tz; int64_t ms; const char *expected; } cases[] = {
         {"UTC0", 1766080664123, "2025-12-18T17:57:44.123+00:00"},
@@ -43,15 +43,15 @@ TEST(FollowJson, TimesWithOffset)
     for (const auto &c : cases) {
         zone z(c.tz);
         char out[40];
-        follow_json_time(c.ms, out, sizeof out);
+        calls_json_time(c.ms, out, sizeof out);
         EXPECT_STREQ(out, c.expected) << c.tz;
     }
 }
 
-TEST(FollowJson, EveryKey)
+TEST(CallsJson, EveryKey)
 {
     zone z("UTC0");
-    follow_call c = {};
+    calls_call c = {};
     c.gtc = {0x2491, "Harbour network", 17, 170012500, true, 32, 1201, 1305, false};
     c.startWall = 1766080664123;
     c.endWall = 1766080676500;
@@ -77,7 +77,7 @@ TEST(FollowJson, EveryKey)
     EXPECT_NE(line(&c, 7).find("\"away_s\":0.007}"), std::string::npos);
 }
 
-TEST(FollowJson, NamesEscaped)
+TEST(CallsJson, NamesEscaped)
 {
     const struct { const char *name, *expected; } cases[] = {
         {"say \"hi\"", "\"say \\\"hi\\\"\""},
@@ -89,7 +89,7 @@ TEST(FollowJson, NamesEscaped)
         {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
     };
     for (const auto &c : cases) {
-        follow_call call = {};
+        calls_call call = {};
         call.gtc.network = c.name;
         call.ended = "exit";
         const std::string l = line(&call, -1);
@@ -98,16 +98,16 @@ TEST(FollowJson, NamesEscaped)
     }
 }
 
-TEST(FollowJson, LongestNameFits)
+TEST(CallsJson, LongestNameFits)
 {
     std::string name(254, '\x01');
-    follow_call c = {};
+    calls_call c = {};
     c.gtc.network = name.c_str();
     c.whyNot = "receiver unreachable";
     c.ended = "reassigned";
     const std::string l = line(&c, 99999999);
     EXPECT_EQ(l.back(), '}');
-    EXPECT_LT(l.size(), FOLLOW_JSON_MAX);
+    EXPECT_LT(l.size(), CALLS_JSON_MAX);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The calls log's lines.
-#include "follow_json.h"
+#include "calls_json.h"
 
 #include <cstdio>
 #include <ctime>
@@ -82,7 +82,7 @@ void json_string(const char *s, char *out, size_t cch, size_t *len)
 
 }  // namespace
 
-void follow_json_time(int64_t wallMs, char *out, size_t cch)
+void calls_json_time(int64_t wallMs, char *out, size_t cch)
 {
     const std::time_t secs = std::time_t(wallMs / 1000);
     std::tm tm;
@@ -93,12 +93,12 @@ void follow_json_time(int64_t wallMs, char *out, size_t cch)
                   off < 0 ? '-' : '+', (off < 0 ? -off : off) / 60, (off < 0 ? -off : off) % 60);
 }
 
-void follow_json_line(const follow_call *c, int64_t awayMs, char *out, size_t cch)
+void calls_json_line(const calls_call *c, int64_t awayMs, char *out, size_t cch)
 {
     char start[40], end[40];
-    follow_json_time(c->startWall, start, sizeof start);
-    follow_json_time(c->endWall, end, sizeof end);
-    const follow_gtc *g = &c->gtc;
+    calls_json_time(c->startWall, start, sizeof start);
+    calls_json_time(c->endWall, end, sizeof end);
+    const calls_gtc *g = &c->gtc;
     size_t len = size_t(std::snprintf(out, cch, "{\"start\":\"%s\",\"end\":\"%s\",\"sys\":\"0x%04x\",\"network\":",
                                       start, end, unsigned(g->sys)));
     if (g->network)

@@ -19,16 +19,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "follow_calls.h"
+#include "calls.h"
 
-// The longest line follow_json_line writes (a network name of 254 bytes,
+// The longest line calls_json_line writes (a network name of 254 bytes,
 // each escaped as \u00XX, fits).
-constexpr size_t FOLLOW_JSON_MAX = 2048;
+constexpr size_t CALLS_JSON_MAX = 2048;
 
 // The line of the ended call c (no newline) into out[0 .. cch), cch at
-// least FOLLOW_JSON_MAX; awayMs < 0 for null.
-void follow_json_line(const follow_call *c, int64_t awayMs, char *out, size_t cch);
+// least CALLS_JSON_MAX; awayMs < 0 for null.
+void calls_json_line(const calls_call *c, int64_t awayMs, char *out, size_t cch);
 
 // wallMs (ms since 1970) as ISO 8601 local time with milliseconds and the
 // UTC offset into out[0 .. cch), cch at least 32.
-void follow_json_time(int64_t wallMs, char *out, size_t cch);
+void calls_json_time(int64_t wallMs, char *out, size_t cch);
