@@ -53,3 +53,33 @@ int netplan_load(netplan *p, const char *section, const char *file)
                        sizeof p->name);
     return err;
 }
+
+int netplan_load_system(netplan *p, uint16_t code, const char *file)
+{
+    char section[8];
+    std::snprintf(section, sizeof section, "0x%4.4x", code);
+    return netplan_load(p, section, file);
+}
+
+void netplan_cache_init(netplan_cache *c, const char *file)
+{
+    c->file = file;
+    c->count = 0;
+}
+
+netplan *netplan_cache_get(netplan_cache *c, uint16_t code, bool reread)
+{
+    int i = 0;
+    while (i < c->count && c->code[i] != code)
+        i++;
+    const bool known = i < c->count;
+    if (!known) {
+        if (c->count < NETPLAN_CACHE_SYSTEMS)
+            c->count++;
+        i = c->count - 1;
+        c->code[i] = code;
+    }
+    if (!known || reread)
+        netplan_load_system(&c->plan[i], code, c->file);
+    return &c->plan[i];
+}

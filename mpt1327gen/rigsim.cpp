@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -120,9 +119,7 @@ void set_system(uint16_t code, uint64_t at)
 {
     if (code == rigsimPlanCode)
         return;
-    char section[8];
-    std::snprintf(section, sizeof section, "0x%4.4x", code);
-    netplan_load(&rigsimPlan, section, rigsimP.profile ? rigsimP.profile : "pelmora.ini");
+    netplan_load_system(&rigsimPlan, code, rigsimP.profile ? rigsimP.profile : "pelmora.ini");
     rigsimPlanCode = code;
     rigsimChanges.push_back({at, to_hz(rigsimPlan.control)});
 }
@@ -287,7 +284,7 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
     rigsimSilenceLeft = 0;
     rigsimScenarioDone = false;
     rigsimScenarioEnd = rigsimCallsEnd = 0;
-    netplan_load(&rigsimPlan, "", p->profile ? p->profile : "pelmora.ini");
+    netplan_load_system(&rigsimPlan, 0xffff, p->profile ? p->profile : "pelmora.ini");
     rigsimPlanCode = -1;
     rigsimCcHz = to_hz(rigsimPlan.control);
     rigsimChanges.clear();

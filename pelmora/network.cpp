@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Network profiles and network changes.
 //
-// The section of the network in use is named by its system identity code
-// ("0x" and four lower-case hex digits; "0xffff" at start-up, which no
-// 15-bit code can equal). Every key is read on every load, so the profile
-// is always one section's, completed by the defaults, never a mix with the
-// section loaded before.
+// The profile is read again at every change of network, for the section
+// of the network's system identity code (netplan_load_system). Every key
+// is read on every load, so the profile is always one section's,
+// completed by the defaults, never a mix with the section loaded before.
 #include "network.h"
 
 #include <cstdint>
@@ -22,7 +21,6 @@ char ptext[PTEXT_SIZE];
 
 namespace {
 
-char sys[8] = "0xffff";       // ini section in use
 uint16_t currentsys = 0xffff;  // code announced last; 0xffff: none yet
 netplan plan;                  // the network in use: its channels and name
 bool started = false;          // the first load (log and banner) is done
@@ -46,7 +44,7 @@ const char *pelmora_time_text()
 void mpt1327_setup()
 {
     const std::string path = profile_path("pelmora.ini");
-    netplan_load(&plan, sys, path.c_str());
+    netplan_load_system(&plan, currentsys, path.c_str());
 
     if (!started) {
         started = true;
@@ -62,7 +60,6 @@ void on_system_codeword(uint16_t code)
     if (code == currentsys)
         return;
     currentsys = code;
-    std::snprintf(sys, sizeof sys, "0x%4.4x", code);
     mpt1327_setup();
     pprint("**************************   New Trunking Network   **************************");
     std::snprintf(ptext, sizeof ptext, "  SYS 0x%4.4x  | %s |  Control Ch.: %.4f MHz\n%s\n", code,

@@ -2,12 +2,15 @@
 // Channel plans from a profile that comes, goes and cannot be read: a
 // missing file is no error and gives the defaults; one that exists but
 // cannot be read is named once, with the reason, and the plans come from
-// its text as last read; reading it again is said too.
+// its text as last read; reading it again is said too. A network's
+// section is its system code's, and the plan cache keeps each network's
+// plan in place, read again when asked.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -88,6 +91,75 @@ TEST(Netplan, UnreadableProfileKeepsWhatWasLastRead)
             expected += l.said + "= " + l.shown + "\n";
         EXPECT_EQ(r.out, expected) << c.what;
     }
+}
+
+// The section of a system code: "0x" and four hex digits, matched
+// without regard to case; 0xffff the start-up section.
+TEST(Netplan, SystemSectionNamedByItsCode)
+{
+    temp_dir dir;
+    dir.write("p.ini",
+              "[0x1]\nNAME=Short\n[0x0001]\nNAME=One\n[0X2A5C]\nNAME=Upper\n"
+              "[0xffff]\nNAME=Start\n[0x7fff]\nNAME=Top\n");
+    const std::string file = dir.path + "/p.ini";
+    const struct {
+        uint16_t code;
+        const char *name;
+    } cases[] = {
+        {0x0001, "One"}, {0x2a5c, "Upper"}, {0xffff, "Start"}, {0x7fff, "Top"},
+        {0x0002, "Unknown network"},
+    };
+    for (const auto &c : cases) {
+        netplan p;
+        EXPECT_EQ(netplan_load_system(&p, c.code, file.c_str()), 0);
+        EXPECT_STREQ(p.name, c.name) << std::hex << c.code;
+    }
+}
+
+// Each network's plan at an address of its own, read the first time it is
+// asked for and kept (an edit is not seen) until it is asked for again;
+// a full cache lends its last entry to the networks it has no room for.
+TEST(Netplan, CacheKeepsEachNetworkInPlace)
+{
+    temp_dir dir;
+    const std::string file = dir.path + "/p.ini";
+    auto write = [&](const char *tag) {
+        std::string text;
+        for (unsigned code = 0; code <= NETPLAN_CACHE_SYSTEMS; code++) {
+            char section[40];
+            std::snprintf(section, sizeof section, "[0x%4.4x]\nNAME=%s%u\n", code, tag, code);
+            text += section;
+        }
+        dir.write("p.ini", text + "[0xffff]\nNAME=" + tag + "start\n");
+    };
+    netplan_cache c;
+    netplan_cache_init(&c, file.c_str());
+    write("a");
+    netplan *start = netplan_cache_get(&c, 0xffff, false);
+    netplan *one = netplan_cache_get(&c, 1, false);
+    EXPECT_STREQ(start->name, "astart");
+    EXPECT_STREQ(one->name, "a1");
+    EXPECT_NE(start, one);
+
+    write("b");
+    EXPECT_EQ(netplan_cache_get(&c, 1, false), one);
+    EXPECT_STREQ(one->name, "a1") << "kept until read again";
+    EXPECT_EQ(netplan_cache_get(&c, 1, true), one);
+    EXPECT_STREQ(one->name, "b1") << "read again in place";
+    EXPECT_STREQ(start->name, "astart") << "another network's plan untouched";
+
+    // Codes 2.. fill the cache; the last entry then goes to each newcomer.
+    for (uint16_t code = 2; code < NETPLAN_CACHE_SYSTEMS; code++)
+        netplan_cache_get(&c, code, false);
+    netplan *last = netplan_cache_get(&c, NETPLAN_CACHE_SYSTEMS - 1, false);
+    EXPECT_EQ(c.count, NETPLAN_CACHE_SYSTEMS);
+    EXPECT_EQ(netplan_cache_get(&c, NETPLAN_CACHE_SYSTEMS, false), last);
+    EXPECT_STREQ(last->name, ("b" + std::to_string(NETPLAN_CACHE_SYSTEMS)).c_str());
+    EXPECT_EQ(netplan_cache_get(&c, NETPLAN_CACHE_SYSTEMS - 1, false), last);
+    EXPECT_STREQ(last->name, ("b" + std::to_string(NETPLAN_CACHE_SYSTEMS - 1)).c_str());
+    EXPECT_EQ(netplan_cache_get(&c, 1, false), one);
+    EXPECT_STREQ(one->name, "b1");
+    EXPECT_STREQ(start->name, "astart");
 }
 
 }  // namespace
