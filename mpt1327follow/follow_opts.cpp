@@ -83,6 +83,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
             break;
         case O_PROFILE:
             o->profile = optarg;
+            o->profileGiven = true;
             break;
         case O_RIG:
             if (opts_rig(optarg, o, msg, cch) != 0)

@@ -9,10 +9,13 @@
 // layer's handlers feed the call table (the calls library), whose
 // decisions come back through calls_started and calls_ended.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -27,6 +30,7 @@
 #include "mpt1327.h"
 #include "mpt1327_fields.h"
 #include "netplan.h"
+#include "numarg.h"
 #include "profile.h"
 #include "wavein.h"
 
@@ -79,19 +83,13 @@ constexpr int RATE = 10800;
 constexpr int BLOCK = 108;       // 10 ms
 constexpr int BLOCKS = 200;      // two seconds of sound queued on the device
 constexpr uint32_t FOLLOW_ALSA_BUFFER_US = 200000;  // a live device's buffer
-constexpr int MAX_PLANS = 16;    // networks whose plans are kept
 constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
-
-struct plan_entry {
-    uint16_t sys;       // 0xffff: the start-up section
-    netplan plan;
-};
 
 follow_options opts;
 std::string profileFile;
-plan_entry plans[MAX_PLANS];
-int planCount = 0;
-plan_entry *plan = nullptr;      // the network heard last
+netplan_cache plans;
+netplan *plan = nullptr;         // the network heard last
+unsigned hangups = 0;            // SIGHUPs acted on
 uint16_t currentSys = 0xffff;
 bool trafficSlot = false;        // the last system codeword was the traffic channel's
 follow_policy policy;
@@ -142,20 +140,6 @@ void status_clear()
     if (statusShown)
         std::fputs("\r\033[K", stdout);
     statusShown = false;
-}
-
-// The plan of network sys, loaded the first time it is heard.
-plan_entry *plan_of(uint16_t sys)
-{
-    for (int i = 0; i < planCount; i++)
-        if (plans[i].sys == sys)
-            return &plans[i];
-    plan_entry *e = planCount < MAX_PLANS ? &plans[planCount++] : &plans[MAX_PLANS - 1];
-    char section[8];
-    std::snprintf(section, sizeof section, "0x%04x", unsigned(sys));
-    e->sys = sys;
-    netplan_load(&e->plan, section, profileFile.c_str());
-    return e;
 }
 
 void print_time(int64_t wallMs)
@@ -213,6 +197,23 @@ void retune()
     policy_do(follow_policy_call(&policy, &pc, sound_ms()));
 }
 
+// The plan of network sys, read from the profile again (it may have been
+// edited) at every network change and on SIGHUP (why: said whatever it
+// holds); a plan that changed is said too. The control channel expected
+// is the plan's.
+void plan_use(uint16_t sys, const char *why)
+{
+    const netplan before = *netplan_cache_get(&plans, sys, false);
+    plan = netplan_cache_get(&plans, sys, true);
+    if (why || std::memcmp(&before, plan, sizeof before) != 0) {
+        status_clear();
+        std::printf("profile %s read again%s%s: %s, control channel %.4f MHz, channels %u to %u\n",
+                    opts.profile, why ? " on " : "", why ? why : "", plan->name, plan->control, plan->first,
+                    plan->last);
+    }
+    policy_do(follow_policy_control(&policy, hz_of(plan->control)));
+}
+
 void status_line()
 {
     if (!tty)
@@ -226,7 +227,7 @@ void status_line()
                       c->gtc.from, c->gtc.to, (long long)((sound_ms() - c->startSound) / 1000));
     else
         std::snprintf(line, sizeof line, "listening on the control channel (%.60s)",
-                      plan ? plan->plan.name : "?");
+                      plan ? plan->name : "?");
     line[79] = 0;
     std::printf("\r\033[K%s", line);
     statusShown = true;
@@ -278,8 +279,7 @@ void on_system_codeword(uint16_t code)
     if (code == currentSys && plan)
         return;
     currentSys = code;
-    plan = plan_of(code);
-    policy_do(follow_policy_control(&policy, hz_of(plan->plan.control)));
+    plan_use(code, nullptr);
 }
 
 void on_address_codeword(const mpt1327_reg *r)
@@ -297,10 +297,10 @@ void on_address_codeword(const mpt1327_reg *r)
         const unsigned chan = mpt1327_gtc_chan(r);
         calls_gtc g = {};
         g.sys = currentSys;
-        g.network = currentSys == 0xffff ? nullptr : plan->plan.name;
+        g.network = currentSys == 0xffff ? nullptr : plan->name;
         g.chan = chan;
-        g.freqHz = hz_of(netplan_freq(&plan->plan, chan));
-        g.inPlan = chan >= plan->plan.first && chan <= plan->plan.last && g.freqHz > 0 && g.freqHz <= 100000000000;
+        g.freqHz = hz_of(netplan_freq(plan, chan));
+        g.inPlan = chan >= plan->first && chan <= plan->last && g.freqHz > 0 && g.freqHz <= 100000000000;
         g.prefix = mpt1327_pfix(r);
         g.from = mpt1327_gtc_ident2(r);
         g.to = mpt1327_ident1(r);
@@ -330,7 +330,16 @@ int main(int argc, char **argv)
         return 0;
     }
     profileFile = opts.profile[0] == '/' ? std::string(opts.profile) : profile_path(opts.profile);
-    plan = plan_of(0xffff);
+    struct stat st;
+    if (opts.profileGiven && stat(profileFile.c_str(), &st) != 0) {
+        char shown[48];
+        numarg_shown(shown, sizeof shown, opts.profile, std::strlen(opts.profile));
+        std::fprintf(stderr, "mpt1327follow: profile '%s': %s\n", shown, std::strerror(errno));
+        return 2;
+    }
+    netplan_cache_init(&plans, profileFile.c_str());
+    plan = netplan_cache_get(&plans, 0xffff, false);
+    hangups = logfile_hangups();
     if (opts.calls)
         haveLog = logfile_open(&callsLog, opts.calls) == 0;
     const calls_settings table = {opts.data, opts.preempt, opts.maxCall, opts.follow, opts.ignore,
@@ -372,7 +381,7 @@ int main(int argc, char **argv)
         return 2;
     }
     policy_do(follow_policy_start(&policy, opts.oneReceiver, opts.stereo, int64_t(opts.hold * 1000),
-                                  hz_of(plan->plan.control)));
+                                  hz_of(plan->control)));
     std::printf("mpt1327follow %s: %s receiver%s at %s:%s\n", PELMORA_VERSION,
                 opts.oneReceiver ? "one" : "two", opts.oneReceiver ? "" : "s", opts.rigHost, opts.rigPort);
     std::fflush(stdout);
@@ -431,6 +440,10 @@ int main(int argc, char **argv)
         if (t.soundMs >= nextTick) {
             nextTick = t.soundMs + TICK_MS;
             calls_tick(&t);
+            if (logfile_hangups() != hangups) {
+                hangups = logfile_hangups();
+                plan_use(currentSys, "SIGHUP");
+            }
             if (follow_policy_tick(&policy, t.soundMs, follow_squelch_quiet() * 1000 / RATE).silence)
                 calls_silence(&t);
             retune();
