@@ -33,6 +33,7 @@ constexpr int64_t RIG_IDLE_MS = 100;
 
 const char *rigHost = nullptr;
 const char *rigPort = nullptr;
+char address[300] = "";          // as messages show it
 sockaddr_storage rigAddr;
 socklen_t rigAddrLen = 0;        // 0: not resolved
 rig_state state = RS_DOWN;
@@ -51,7 +52,7 @@ bool chkLate = false;            // "\chk_vfo" timed out: its answer may still c
 bool answeredHere = false;       // this connection has answered something
 bool hungUp = false;             // the last one was closed by the receiver after an answer
 rig_event queued = RIG_NOTHING;  // an event found while another was returned
-char text[160] = "";
+char text[400] = "";
 char out[64];                    // the command being written
 int outLen = 0, outPos = 0;
 char in[256];                    // the answer being read
@@ -89,7 +90,7 @@ rig_event rig_fail(int64_t nowMs, const char *why)
     if (trouble)
         return RIG_NOTHING;
     trouble = true;
-    std::snprintf(text, sizeof text, "receiver %s:%s %s", rigHost, rigPort, why);
+    std::snprintf(text, sizeof text, "receiver %s %s", address, why);
     return RIG_TROUBLE;
 }
 
@@ -175,8 +176,7 @@ rig_event rig_garbage(const char *line)
     trouble = true;
     char shown[48];
     numarg_shown(shown, sizeof shown, line, std::strlen(line));
-    std::snprintf(text, sizeof text, "receiver %s:%s answers '%s', not a rigctl reply", rigHost, rigPort,
-                  shown);
+    std::snprintf(text, sizeof text, "receiver %s answers '%s', not a rigctl reply", address, shown);
     return RIG_TROUBLE;
 }
 
@@ -271,6 +271,7 @@ void follow_rig_start(const char *host, const char *port)
     follow_rig_stop();
     rigHost = host;
     rigPort = port;
+    std::snprintf(address, sizeof address, std::strchr(host, ':') ? "[%.255s]:%s" : "%.255s:%s", host, port);
     rig_resolve();
     retryAt = 0;
     backoff = RIG_BACKOFF_FIRST_MS;
@@ -372,6 +373,11 @@ bool follow_rig_trouble()
 const char *follow_rig_text()
 {
     return text;
+}
+
+const char *follow_rig_address()
+{
+    return address;
 }
 
 void follow_rig_stop()

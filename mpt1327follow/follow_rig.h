@@ -70,5 +70,9 @@ bool follow_rig_trouble();
 // The text of the last trouble or refusal (null-terminated, never null).
 const char *follow_rig_text();
 
+// The receiver's address as the messages show it: "HOST:PORT", an IPv6
+// address in brackets ("[::1]:4532").
+const char *follow_rig_address();
+
 // Closes the connection (at exit).
 void follow_rig_stop();

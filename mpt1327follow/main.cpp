@@ -108,11 +108,24 @@ int64_t sound_ms()
     return soundSamples * 1000 / RATE;
 }
 
-calls_clock clock_now()
+int64_t wall_ms()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    return {sound_ms(), int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000};
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Sound from standard input (a file, perhaps read faster than real time,
+// or a pipe) is timed by the sound itself: the run's start plus the
+// position in it, so that the log's times and the console's durations
+// agree; sound from the device by the wall clock (the two drift apart by
+// the sound card's rate error over a long run).
+int64_t runStartWall = 0;
+bool soundTimed = false;
+
+calls_clock clock_now()
+{
+    return {sound_ms(), soundTimed ? runStartWall + sound_ms() : wall_ms()};
 }
 
 int64_t mono_ms()
@@ -142,12 +155,57 @@ void status_clear()
     statusShown = false;
 }
 
-void print_time(int64_t wallMs)
+// A call's line is at most this wide: a terminal of 80 columns does not
+// wrap it.
+constexpr int CONSOLE_COLUMNS = 80;
+
+// The local time of day of wallMs into line ("HH:MM:SS"): its length.
+int time_text(int64_t wallMs, char *line)
 {
     const std::time_t secs = std::time_t(wallMs / 1000);
     std::tm tm;
     localtime_r(&secs, &tm);
-    std::printf("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return std::snprintf(line, 9, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// Adds the texts a, b and c after the n bytes of line (room for
+// CONSOLE_COLUMNS) when all of them fit: the new length (n when they do
+// not).
+int fit(char *line, int n, const char *a, const char *b = "", const char *c = "")
+{
+    const int need = int(std::strlen(a) + std::strlen(b) + std::strlen(c));
+    if (n + need > CONSOLE_COLUMNS)
+        return n;
+    std::snprintf(line + n, size_t(CONSOLE_COLUMNS + 1 - n), "%s%s%s", a, b, c);
+    return n + need;
+}
+
+// Adds "  " and the network's name after the n bytes of line, the name cut
+// to the room left (at a character's start), or nothing when there is no
+// room for a character of it.
+void fit_name(char *line, int n, const char *name)
+{
+    if (n + 3 > CONSOLE_COLUMNS)
+        return;
+    const int len = std::snprintf(line + n, size_t(CONSOLE_COLUMNS + 1 - n), "  %s", name);
+    if (n + len <= CONSOLE_COLUMNS)
+        return;
+    int end = CONSOLE_COLUMNS;
+    while (end > n + 2 && (uint8_t(line[end]) & 0xC0) == 0x80)
+        end--;  // not inside a UTF-8 sequence
+    line[end] = 0;
+}
+
+// Standard output and standard error on one terminal: a message of
+// trouble is shown once (on standard output, with the status line).
+bool oneTerminal = false;
+
+// A message of trouble, fmt with one text, on standard error (unless it
+// would show twice).
+void say_trouble(const char *fmt, const char *text)
+{
+    if (!oneTerminal)
+        std::fprintf(stderr, fmt, text);
 }
 
 // The rig's events, reported once each way.
@@ -161,14 +219,13 @@ void rig_step()
             continue;
         status_clear();
         if (ev == RIG_TROUBLE) {
-            std::fprintf(stderr, "mpt1327follow: %s; trying again\n", follow_rig_text());
+            say_trouble("mpt1327follow: %s; trying again\n", follow_rig_text());
             std::printf("receiver unreachable: %s\n", follow_rig_text());
         } else if (ev == RIG_BACK) {
-            std::fprintf(stderr, "mpt1327follow: receiver %s:%s answers again\n", opts.rigHost,
-                         opts.rigPort);
+            say_trouble("mpt1327follow: receiver %s answers again\n", follow_rig_address());
             std::printf("receiver answers again\n");
         } else {
-            std::fprintf(stderr, "mpt1327follow: %s\n", follow_rig_text());
+            say_trouble("mpt1327follow: %s\n", follow_rig_text());
             std::printf("%s\n", follow_rig_text());
         }
     }
@@ -214,19 +271,24 @@ void plan_use(uint16_t sys, const char *why)
     policy_do(follow_policy_control(&policy, hz_of(plan->control)));
 }
 
-void status_line()
+// The status line, stallMs after the last sound came (a stall of a
+// second or more is said).
+void status_line(int64_t stallMs)
 {
     if (!tty)
         return;
     char line[160];
     const calls_call *c = calls_current();
+    int n = 0;
+    if (stallMs >= 1000)
+        n = std::snprintf(line, sizeof line, "no sound for %lld s; ", (long long)(stallMs / 1000));
     if (follow_rig_trouble())
-        std::snprintf(line, sizeof line, "receiver unreachable (%.40s:%s)", opts.rigHost, opts.rigPort);
+        std::snprintf(line + n, sizeof line - n, "receiver unreachable (%.60s)", follow_rig_address());
     else if (c)
-        std::snprintf(line, sizeof line, "following channel %u, %u -> %u, for %lld s", c->gtc.chan,
+        std::snprintf(line + n, sizeof line - n, "following channel %u, %u -> %u, for %lld s", c->gtc.chan,
                       c->gtc.from, c->gtc.to, (long long)((sound_ms() - c->startSound) / 1000));
     else
-        std::snprintf(line, sizeof line, "listening on the control channel (%.60s)",
+        std::snprintf(line + n, sizeof line - n, "listening on the control channel (%.60s)",
                       plan ? plan->name : "?");
     line[79] = 0;
     std::printf("\r\033[K%s", line);
@@ -239,26 +301,42 @@ void status_line()
 // The call table's handlers.
 void calls_started(const calls_call *c)
 {
-    status_clear();
-    print_time(c->startWall);
     const calls_gtc *g = &c->gtc;
-    std::printf("  %s  ch %u  %.4f MHz  (%u) %u -> %u  %s%s  ", g->network ? g->network : "?", g->chan,
-                double(g->freqHz) / 1e6, g->prefix, g->from, g->to, g->data ? "data" : "voice",
-                c->emergency ? " EMERGENCY" : "");
+    // Time, channel, frequency, units, kind, whether followed, network:
+    // the frequency is left out when the rest would not fit without it
+    // (it is in the calls log), the network's name cut to the room left.
+    char chan[16], freq[24], units[40], kind[24], state[48];
+    std::snprintf(chan, sizeof chan, "  ch %u", g->chan);
+    std::snprintf(freq, sizeof freq, "  %.4f MHz", double(g->freqHz) / 1e6);
+    std::snprintf(units, sizeof units, "  (%u) %u -> %u", g->prefix, g->from, g->to);
+    std::snprintf(kind, sizeof kind, "  %s%s", g->data ? "data" : "voice", c->emergency ? " EMERGENCY" : "");
     if (c->followed)
-        std::printf("%s\n", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
+        std::snprintf(state, sizeof state, "  %s", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
     else
-        std::printf("not followed: %s\n", c->whyNot);
+        std::snprintf(state, sizeof state, "  (%s)", c->whyNot);
+    char line[CONSOLE_COLUMNS + 1];
+    int n = time_text(c->startWall, line);
+    n = fit(line, n, chan);
+    if (n + std::strlen(freq) + std::strlen(units) + std::strlen(kind) + std::strlen(state) <= CONSOLE_COLUMNS)
+        n = fit(line, n, freq);
+    n = fit(line, n, units, kind, state);
+    fit_name(line, n, g->network ? g->network : "?");
+    status_clear();
+    std::printf("%s\n", line);
 }
 
 void calls_ended(const calls_call *c)
 {
     const int64_t now = sound_ms();
     const int64_t awayMs = follow_policy_away_ms(&policy, c->gtc.chan, c->startSound, now);
+    char line[CONSOLE_COLUMNS + 1];
+    int n = time_text(c->endWall, line);
+    n += std::snprintf(line + n, sizeof line - n, "  ch %u  %u -> %u  ended (%s) after %.1f s", c->gtc.chan,
+                       c->gtc.from, c->gtc.to, c->ended, double(now - c->startSound) / 1000);
+    if (!c->followed && fit(line, n, ", not followed: ", c->whyNot) == n)
+        fit(line, n, ", not followed");
     status_clear();
-    print_time(c->endWall);
-    std::printf("  ch %u  %u -> %u  ended (%s) after %.1f s%s\n", c->gtc.chan, c->gtc.from, c->gtc.to,
-                c->ended, double(now - c->startSound) / 1000, c->followed ? "" : ", not followed");
+    std::printf("%s\n", line);
     if (haveLog) {
         char line[CALLS_JSON_MAX];
         calls_json_line(c, awayMs, line, sizeof line);
@@ -353,6 +431,8 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
     tty = isatty(1);
+    struct stat out, err;
+    oneTerminal = tty && isatty(2) && fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_rdev == err.st_rdev;
 
     wavein_use_device(opts.device);
     // A live device hands its samples over a quarter of its buffer at a
@@ -382,10 +462,13 @@ int main(int argc, char **argv)
     }
     policy_do(follow_policy_start(&policy, opts.oneReceiver, opts.stereo, int64_t(opts.hold * 1000),
                                   hz_of(plan->control)));
-    std::printf("mpt1327follow %s: %s receiver%s at %s:%s\n", PELMORA_VERSION,
-                opts.oneReceiver ? "one" : "two", opts.oneReceiver ? "" : "s", opts.rigHost, opts.rigPort);
+    std::printf("mpt1327follow %s: %s receiver%s at %s\n", PELMORA_VERSION,
+                opts.oneReceiver ? "one" : "two", opts.oneReceiver ? "" : "s", follow_rig_address());
     std::fflush(stdout);
 
+    soundTimed = wavein_from_stdin() != 0;
+    runStartWall = wall_ms();
+    int64_t lastSound = mono_ms();  // when the last block came
     int status = 0;
     int cur = 0;
     int64_t nextTick = TICK_MS;
@@ -393,11 +476,18 @@ int main(int argc, char **argv)
     while (!stopAsked) {
         WAVEHDR *h = &hdr[cur];
         if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
-            // No sound yet: the receiver's answers are taken meanwhile.
+            // No sound yet: the receiver's answers are taken meanwhile, and
+            // a stall is said.
             std::fflush(stdout);
             Sleep(10);
-            if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
+            if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
                 rig_step();
+                const int64_t m = mono_ms();
+                if (m >= nextStatus && m - lastSound >= 1000) {
+                    nextStatus = m + 500;
+                    status_line(m - lastSound);
+                }
+            }
             continue;
         }
         waveInUnprepareHeader(dev, h, sizeof(WAVEHDR));
@@ -413,6 +503,7 @@ int main(int argc, char **argv)
             break;
         }
         soundSamples += n;
+        lastSound = mono_ms();
         const uint8_t *control = data[cur];
         if (opts.stereo) {
             for (int i = 0; i < n; i++) {
@@ -450,7 +541,7 @@ int main(int argc, char **argv)
             const int64_t m = mono_ms();
             if (m >= nextStatus) {
                 nextStatus = m + 500;
-                status_line();
+                status_line(0);
             }
         }
     }

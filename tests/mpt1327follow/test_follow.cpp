@@ -231,8 +231,8 @@ TEST(Follow, TwoReceiversWithRigctld)
         keys += "start,end,sys,network,chan,freq_hz,prefix,from,to,kind,emergency,followed,why_not,ended,away_s\n";
     EXPECT_EQ(calls_fields(dir, "keys_unsorted | join(\",\")"), keys);
     // The console: a line when each call starts and when it ends.
-    EXPECT_EQ(count_of(r.out, "  followed\n"), 4) << r.out;
-    EXPECT_EQ(count_of(r.out, "not followed: busy\n"), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, "  followed  "), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "  (busy)  "), 1) << r.out;
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
@@ -550,7 +550,7 @@ TEST(Follow, SignalEndsOpenCalls)
     child c = child_start(&s);
     child_feed(&c, generate("sys 0x0509\nrepeat 3 aloha\ngtc voice pfix=1 ident1=2 ident2=3 chan=5\nrepeat 3 aloha\n"));
     std::string seen;
-    ASSERT_TRUE(child_read_until(&c, "not followed", &seen)) << seen;
+    ASSERT_TRUE(child_read_until(&c, "(receiver unreachable)", &seen)) << seen;
     kill(c.pid, SIGTERM);
     child_read_rest(&c, &seen);
     EXPECT_EQ(child_wait(&c), 0);
