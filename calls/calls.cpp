@@ -15,10 +15,17 @@ struct pending_emergency {
     int64_t soundMs;  // when the acknowledgement came; 0: slot free
 };
 
+// A channel's slot: free, holding an open call, or holding a call that
+// lost the receiver to a higher-ranked one and is logged already: its
+// repeated go-to-channels are taken in silence until its channel is
+// cleared, given to another call, or it has lasted maxCall.
+enum slot_state : unsigned char { SLOT_FREE, SLOT_OPEN, SLOT_PREEMPTED };
+
 calls_settings settings;
 calls_call calls[CHANNELS];
-bool isOpen[CHANNELS];
-int current = -1;  // channel of the followed call, -1: none
+slot_state slot[CHANNELS];
+int current = -1;  // channel of the call given the receiver, -1: none
+int64_t tunedHz = 0;  // the frequency the receiver confirmed last, 0: not known
 pending_emergency pending[PENDING_MAX];
 
 bool table_same(const calls_gtc *a, const calls_gtc *b)
@@ -70,15 +77,44 @@ const char *table_why_not(const calls_call *c, bool reachable)
     return nullptr;
 }
 
+// Call c loses the receiver (it ends, or another call takes the
+// receiver): not followed yet, it was superseded unless a failure said why.
+void table_release(calls_call *c)
+{
+    if (c->following && !c->followed && !c->whyNot)
+        c->whyNot = "superseded";
+}
+
 void table_end(unsigned chan, const char *why, const calls_clock *t)
 {
+    if (slot[chan] == SLOT_PREEMPTED) {
+        slot[chan] = SLOT_FREE;
+        return;
+    }
     calls_call *c = &calls[chan];
+    table_release(c);
     c->ended = why;
     c->endWall = t->wallMs;
-    isOpen[chan] = false;
+    slot[chan] = SLOT_FREE;
     if (current == int(chan))
         current = -1;
     calls_ended(c);
+}
+
+// Gives call chan the receiver; followed at once when the receiver is on
+// its frequency already. A call that held the receiver ends "preempted".
+void table_follow(unsigned chan, const calls_clock *t)
+{
+    if (current >= 0) {
+        const unsigned held = unsigned(current);
+        table_end(held, "preempted", t);
+        slot[held] = SLOT_PREEMPTED;
+    }
+    calls_call *c = &calls[chan];
+    c->following = true;
+    c->whyNot = nullptr;
+    c->followed = tunedHz != 0 && c->gtc.freqHz == tunedHz;
+    current = int(chan);
 }
 
 }  // namespace
@@ -86,33 +122,34 @@ void table_end(unsigned chan, const char *why, const calls_clock *t)
 void calls_setup(const calls_settings *s)
 {
     settings = *s;
-    for (bool &b : isOpen)
-        b = false;
+    for (slot_state &st : slot)
+        st = SLOT_FREE;
     for (pending_emergency &p : pending)
         p = {};
     current = -1;
+    tunedHz = 0;
 }
 
 void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
 {
     const unsigned chan = g->chan % CHANNELS;
     calls_call *c = &calls[chan];
-    if (isOpen[chan] && table_same(&c->gtc, g)) {
+    if (slot[chan] != SLOT_FREE && table_same(&c->gtc, g)) {
         c->lastSound = t->soundMs;
-        if (!c->followed && !c->emergency && table_emergency(g, t->soundMs)) {
+        if (slot[chan] == SLOT_PREEMPTED)
+            return;
+        if (!c->following && !c->emergency && table_emergency(g, t->soundMs)) {
             c->emergency = true;
             c->rank = table_rank(c);
         }
         // A late entry: a call left for a held one or for the receiver.
-        if (!c->followed && table_why_not(c, reachable) == nullptr) {
-            c->followed = true;
-            c->whyNot = nullptr;
-            current = int(chan);
+        if (!c->following && table_why_not(c, reachable) == nullptr) {
+            table_follow(chan, t);
             calls_started(c);
         }
         return;
     }
-    if (isOpen[chan])
+    if (slot[chan] != SLOT_FREE)
         table_end(chan, "reassigned", t);
     *c = {};
     c->gtc = *g;
@@ -122,10 +159,9 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
     c->emergency = table_emergency(g, t->soundMs);
     c->rank = table_rank(c);
     c->whyNot = table_why_not(c, reachable);
-    c->followed = c->whyNot == nullptr;
-    isOpen[chan] = true;
-    if (c->followed)
-        current = int(chan);
+    slot[chan] = SLOT_OPEN;
+    if (!c->whyNot)
+        table_follow(chan, t);
     calls_started(c);
 }
 
@@ -143,7 +179,7 @@ void calls_ack(unsigned prefix, unsigned ident1, unsigned ident2, unsigned func,
 
 void calls_clear(unsigned chan, const calls_clock *t)
 {
-    if (chan < CHANNELS && isOpen[chan])
+    if (chan < CHANNELS && slot[chan] != SLOT_FREE)
         table_end(chan, "clear", t);
 }
 
@@ -157,15 +193,44 @@ void calls_tick(const calls_clock *t)
 {
     const int64_t limit = int64_t(settings.maxCall * 1000);
     for (unsigned chan = 0; chan < CHANNELS; chan++)
-        if (isOpen[chan] && t->soundMs - calls[chan].startSound >= limit)
+        if (slot[chan] != SLOT_FREE && t->soundMs - calls[chan].startSound >= limit)
             table_end(chan, "max-call", t);
 }
 
 void calls_exit(const calls_clock *t)
 {
     for (unsigned chan = 0; chan < CHANNELS; chan++)
-        if (isOpen[chan])
+        if (slot[chan] != SLOT_FREE)
             table_end(chan, "exit", t);
+}
+
+void calls_tuned(int64_t freqHz)
+{
+    tunedHz = freqHz;
+    if (current < 0)
+        return;
+    calls_call *c = &calls[current];
+    if (c->gtc.freqHz == freqHz) {
+        c->followed = true;
+        c->whyNot = nullptr;
+    }
+}
+
+void calls_tune_failed(int64_t freqHz, calls_fault fault)
+{
+    if (fault == CALLS_UNREACHABLE)
+        tunedHz = 0;
+    if (current < 0)
+        return;
+    calls_call *c = &calls[current];
+    if (c->followed || (freqHz != 0 && freqHz != c->gtc.freqHz))
+        return;
+    if (fault == CALLS_REFUSED) {
+        c->whyNot = "refused";
+        current = -1;
+    } else {
+        c->whyNot = "receiver unreachable";
+    }
 }
 
 const calls_call *calls_current()

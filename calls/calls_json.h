@@ -10,9 +10,9 @@
 //   prefix, from, to   prefix, calling and called idents
 //   kind         "voice" or "data"
 //   emergency    true when the signalling marked it an emergency call
-//   followed     true when the receiver was sent to it
-//   why_not      null, or why it was not followed
-//   ended        "reassigned", "clear", "silence", "max-call" or "exit"
+//   followed     true when the receiver confirmed its frequency
+//   why_not      null, or why it was not followed (calls.h lists the reasons)
+//   ended        "reassigned", "clear", "silence", "max-call", "preempted" or "exit"
 //   away_s       one receiver: seconds the control channel was not heard
 //                because of this call (milliseconds as decimals); else null
 #pragma once

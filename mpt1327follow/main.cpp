@@ -215,8 +215,14 @@ void rig_step()
         const rig_event ev = follow_rig_poll(mono_ms());
         if (ev == RIG_NOTHING)
             return;
-        if (ev == RIG_TUNED)
+        if (ev == RIG_TUNED) {
+            calls_tuned(follow_rig_tuned());
             continue;
+        }
+        if (ev == RIG_REFUSED)
+            calls_tune_failed(follow_rig_answered(), CALLS_REFUSED);
+        else if (ev == RIG_TROUBLE)
+            calls_tune_failed(follow_rig_pending(), CALLS_UNREACHABLE);
         status_clear();
         if (ev == RIG_TROUBLE) {
             say_trouble("mpt1327follow: %s; trying again\n", follow_rig_text());
@@ -310,8 +316,9 @@ void calls_started(const calls_call *c)
     std::snprintf(freq, sizeof freq, "  %.4f MHz", double(g->freqHz) / 1e6);
     std::snprintf(units, sizeof units, "  (%u) %u -> %u", g->prefix, g->from, g->to);
     std::snprintf(kind, sizeof kind, "  %s%s", g->data ? "data" : "voice", c->emergency ? " EMERGENCY" : "");
-    if (c->followed)
-        std::snprintf(state, sizeof state, "  %s", c->startSound == c->lastSound ? "followed" : "followed (late entry)");
+    if (c->following)
+        std::snprintf(state, sizeof state, "  %s",
+                      c->startSound == c->lastSound ? "following" : "following (late entry)");
     else
         std::snprintf(state, sizeof state, "  (%s)", c->whyNot);
     char line[CONSOLE_COLUMNS + 1];

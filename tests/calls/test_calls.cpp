@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The call table by table: filters, ranks, preemption, emergencies,
-// repeats, late entries and every way a call ends, each case a script of
-// events and the trace of decisions it must give.
+// repeats, late entries, what the receiver answers and every way a call
+// ends, each case a script of events and the trace of decisions it must
+// give.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -17,17 +18,20 @@ std::string trace;
 
 }  // namespace
 
-// The table's handlers: "+CHAN followed|why" and "-CHAN ended", with
-// " E" for an emergency call.
+// The table's handlers: "+CHAN followed" when a call is given the
+// receiver, "+CHAN why" when not (" E" for an emergency call); "-CHAN
+// ended" when it ends, "-CHAN ended/why" when it was given the receiver
+// and the receiver never confirmed it.
 void calls_started(const calls_call *c)
 {
-    trace += " +" + std::to_string(c->gtc.chan) + (c->followed ? " followed" : std::string(" ") + c->whyNot) +
+    trace += " +" + std::to_string(c->gtc.chan) + (c->following ? " followed" : std::string(" ") + c->whyNot) +
              (c->emergency ? " E" : "");
 }
 
 void calls_ended(const calls_call *c)
 {
-    trace += " -" + std::to_string(c->gtc.chan) + " " + c->ended;
+    trace += " -" + std::to_string(c->gtc.chan) + " " + c->ended +
+             (c->following && !c->followed ? std::string("/") + c->whyNot : "");
 }
 
 namespace {
@@ -37,6 +41,9 @@ namespace {
 //   a  an acknowledgement (pfix, from as ident2, to as ident1, func)
 //   c  a clear-down of chan;  s  the followed call's channel silent
 //   t  a tick;  x  the program ends
+//   k  the receiver confirms chan's frequency;  r  it refuses chan's (0: the one asked)
+//   u  it stops answering
+// Channel n is on 170 MHz + n * 12.5 kHz.
 struct event {
     char kind;
     int64_t ms;
@@ -50,12 +57,20 @@ event gtc(int64_t ms, unsigned chan, unsigned from, unsigned to, unsigned pfix =
     return {'g', ms, chan, pfix, from, to};
 }
 
-// The table's settings, the lists as written (null: none).
+// The table's settings, the lists as written (null: none); manual: the
+// receiver answers only by the script's events, else it confirms every
+// tune at once.
 struct setup {
     bool data = false, preempt = false;
     double maxCall = 120;
     const char *follow = nullptr, *ignore = nullptr, *priority = nullptr;
+    bool manual = false;
 };
+
+int64_t freq(unsigned chan)
+{
+    return chan ? 170000000 + int64_t(chan) * 12500 : 0;
+}
 
 struct script {
     const char *name;
@@ -81,8 +96,17 @@ std::string run(const script &s)
         calls_gtc g = {};
         switch (e.kind) {
         case 'g':
-            g = {0x0509, "net", e.chan, 170000000, !e.outside, e.pfix, e.from, e.to, e.data};
+            g = {0x0509, "net", e.chan, freq(e.chan), !e.outside, e.pfix, e.from, e.to, e.data};
             calls_goto(&g, &t, !e.down);
+            break;
+        case 'k':
+            calls_tuned(freq(e.chan));
+            break;
+        case 'r':
+            calls_tune_failed(freq(e.chan), CALLS_REFUSED);
+            break;
+        case 'u':
+            calls_tune_failed(0, CALLS_UNREACHABLE);
             break;
         case 'a':
             calls_ack(e.pfix, e.to, e.from, e.func, &t);
@@ -100,6 +124,9 @@ std::string run(const script &s)
             calls_exit(&t);
             break;
         }
+        const calls_call *c = calls_current();
+        if (!s.set.manual && c && !c->followed)
+            calls_tuned(c->gtc.freqHz);
     }
     return trace;
 }
@@ -126,6 +153,10 @@ event ack(int64_t ms, unsigned from, unsigned to, unsigned func, unsigned pfix =
 event clear(int64_t ms, unsigned chan)
 {
     return {'c', ms, chan, 0, 0, 0};
+}
+event rig(char kind, int64_t ms, unsigned chan = 0)
+{
+    return {kind, ms, chan, 0, 0, 0};
 }
 event at(char kind, int64_t ms)
 {
@@ -174,12 +205,12 @@ const script SCRIPTS[] = {
      {gtc(0, 17, 20, 2), gtc(10, 18, 10, 3), at('x', 50)}, " +17 followed +18 busy -17 exit -18 exit"},
     {"HigherPriorityPreempts", {.preempt = true, .priority = "10,20"},
      {gtc(0, 17, 20, 2), gtc(10, 18, 10, 3), gtc(20, 19, 30, 4), at('x', 50)},
-     " +17 followed +18 followed +19 lower priority -17 exit -18 exit -19 exit"},
+     " +17 followed -17 preempted +18 followed +19 lower priority -18 exit -19 exit"},
     {"EqualRankDoesNotPreempt", {.preempt = true}, {gtc(0, 17, 1, 2), gtc(10, 18, 3, 4), at('x', 50)},
      " +17 followed +18 busy -17 exit -18 exit"},
     {"EmergencyAckMarksTheCall", {.preempt = true, .priority = "1"},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5), gtc(10, 18, 9, 8), at('x', 50)},
-     " +17 followed +18 followed E -17 exit -18 exit"},
+     " +17 followed -17 preempted +18 followed E -18 exit"},
     {"EmergencyNeedsTheSamePrefixAndUnits", {.preempt = true},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5, 2), ack(6, 8, 7, 5), ack(7, 8, 9, 4), gtc(10, 18, 9, 8),
       at('x', 50)},
@@ -197,6 +228,37 @@ const script SCRIPTS[] = {
      " +17 receiver unreachable +17 followed -17 exit"},
     {"NoLateEntryForIgnoredCalls", {.ignore = "1"}, {gtc(0, 17, 1, 2), gtc(10, 17, 1, 2), at('x', 50)},
      " +17 ignored -17 exit"},
+    {"PreemptedCallEndsWhenItLosesTheReceiver", {.preempt = true, .priority = "10"},
+     {gtc(0, 17, 1, 2), gtc(10, 18, 10, 3), gtc(20, 17, 1, 2), gtc(30, 17, 6, 7), clear(40, 17),
+      clear(50, 18), at('x', 60)},
+     " +17 followed -17 preempted +18 followed +17 lower priority -17 clear -18 clear"},
+    {"PreemptedCallEndsInSilenceAtItsClearDown", {.preempt = true, .priority = "10"},
+     {gtc(0, 17, 1, 2), gtc(10, 18, 10, 3), clear(20, 17), gtc(30, 17, 1, 2), at('x', 60)},
+     " +17 followed -17 preempted +18 followed +17 lower priority -17 exit -18 exit"},
+    {"PreemptedBeforeTheReceiverAnswered", {.preempt = true, .priority = "10", .manual = true},
+     {gtc(0, 17, 1, 2), gtc(10, 18, 10, 3), rig('k', 20, 18), at('x', 60)},
+     " +17 followed -17 preempted/superseded +18 followed -18 exit"},
+    // What the receiver answers.
+    {"FollowedOnlyOnceConfirmed", {.manual = true},
+     {gtc(0, 17, 1, 2), rig('k', 5, 18), clear(10, 17), gtc(20, 19, 3, 4), rig('k', 30, 19), clear(40, 19)},
+     " +17 followed -17 clear/superseded +19 followed -19 clear"},
+    {"TheReceiverStaysWhereItConfirmed", {.manual = true},
+     {gtc(0, 17, 1, 2), rig('k', 5, 17), clear(10, 17), gtc(20, 17, 3, 4), clear(30, 17), rig('u', 35),
+      gtc(40, 17, 5, 6), at('x', 50)},
+     " +17 followed -17 clear +17 followed -17 clear +17 followed -17 exit/superseded"},
+    {"UnreachableKeepsTheCallUntilTheReceiverAnswers", {.manual = true},
+     {gtc(0, 17, 1, 2), rig('u', 5), gtc(8, 18, 3, 4), rig('k', 10, 17), clear(20, 17), gtc(30, 19, 5, 6),
+      rig('u', 35), clear(40, 19)},
+     " +17 followed +18 busy -17 clear +19 followed -19 clear/receiver unreachable"},
+    {"RefusedFreesTheReceiver", {.manual = true},
+     {gtc(0, 17, 1, 2), gtc(5, 18, 3, 4), rig('r', 10, 17), gtc(20, 17, 1, 2), gtc(30, 18, 3, 4),
+      rig('k', 40, 18), at('x', 50)},
+     " +17 followed +18 busy +18 followed -17 exit/refused -18 exit"},
+    {"AFailureOfAnotherFrequencyIsNotTheCalls", {.manual = true},
+     {gtc(0, 17, 1, 2), rig('r', 5, 16), rig('k', 10, 17), rig('r', 15, 0), rig('u', 20), at('x', 50)},
+     " +17 followed -17 exit"},
+    {"RefusedWhicheverWasAsked", {.manual = true}, {gtc(0, 17, 1, 2), rig('r', 5, 0), at('x', 50)},
+     " +17 followed -17 exit/refused"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Calls, testing::ValuesIn(SCRIPTS),

@@ -231,8 +231,9 @@ TEST(Follow, TwoReceiversWithRigctld)
         keys += "start,end,sys,network,chan,freq_hz,prefix,from,to,kind,emergency,followed,why_not,ended,away_s\n";
     EXPECT_EQ(calls_fields(dir, "keys_unsorted | join(\",\")"), keys);
     // The console: a line when each call starts and when it ends.
-    EXPECT_EQ(count_of(r.out, "  followed  "), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "  following  "), 4) << r.out;
     EXPECT_EQ(count_of(r.out, "  (busy)  "), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, ", not followed: busy\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
@@ -259,7 +260,7 @@ TEST(Follow, RigctldInVfoMode)
 struct trouble_case {
     const char *name;
     int kind;          // a rig_server_kind, or -1: a refused port, -2: rigctld restarted midway
-    const char *whyNot;  // what the first call is logged with
+    const char *whyNot;  // what the first call is logged with (followed: null)
 };
 
 class FollowTrouble : public testing::TestWithParam<trouble_case> {};
@@ -325,9 +326,10 @@ TEST_P(FollowTrouble, NoCodewordLost)
 }
 
 const trouble_case TROUBLES[] = {
-    {"Slow", SERVER_RIGCTLD, "null"},
-    {"Silent", SERVER_SILENT, "null"},
-    {"RefusesFrequencies", SERVER_REFUSES, "null"},
+    // Its 0.5 s over before an answer came.
+    {"Slow", SERVER_RIGCTLD, "superseded"},
+    {"Silent", SERVER_SILENT, "superseded"},
+    {"RefusesFrequencies", SERVER_REFUSES, "refused"},
     {"RefusesConnections", -1, "receiver unreachable"},
     {"RigctldRestarted", -2, "null"},
 };
