@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Tone correlator and demodulator loop.
+// Tone correlator (the loop that feeds it the capture ring's blocks is
+// corr_loop.cpp).
 //
 // Four running correlations over the last N samples (sine and cosine of
 // each tone) are kept up to date with one subtraction and one addition per
@@ -28,13 +29,9 @@
 #include "corr.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "audio.h"
-#include "mpt1327.h"
 #include "sym_recovery.h"
 
 #if defined(__SSE2__)
@@ -347,24 +344,3 @@ void corr_sample(uint8_t b)
 
 uint16_t corr_history() { return history; }
 uint8_t corr_ones() { return ones; }
-
-void corr(const fsk_params *params, int32_t sampleRate)
-{
-    audio_params ap = {sampleRate, 0};
-    if (audio_init("/dev/dsp", &ap) != 0)
-        std::exit(-1);
-    mpt1327_setup();
-    if (corr_setup(params, sampleRate) != 0) {
-        std::fputs("Out of memory!", stdout);
-        std::exit(-1);
-    }
-    if (audio_read_begin() != 0)
-        std::exit(-1);
-    for (;;) {
-        uint8_t *data = nullptr;
-        const int n = audio_read(&data);
-        if (n == 0)
-            std::exit(audio_ended() ? 0 : -1);
-        corr_block(data, n);
-    }
-}

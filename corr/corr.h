@@ -24,23 +24,33 @@ constexpr fsk_params CORR_MPT1327_LINK = {1200, 1800, 1200, 2};
 // 8.6 Hz at 10 800 samples per second).
 constexpr double CORR_DC_POLE = 0.995;
 
-// The demodulator loop of both programs: opens the capture at sampleRate,
-// calls the program's mpt1327_setup, builds the tables, starts the capture
-// and decodes for ever. Never returns: the process ends with status -1 when
-// the capture fails (or the tables cannot be allocated) and with status 0
-// when a recorded input stream has been read to its end.
+// There are two ways in. pelmora and pelmino call corr, the loop over the
+// capture ring (audio.h). A program that has the samples itself (from its
+// own sound reader, sound.h, from memory: an SDR program's demodulated
+// audio at 10 800 per second, from a file) calls corr_setup once and then
+// corr_block for every block as it comes; the bits decided go to the
+// framing machine (mpt1327.h) and its handlers as they do in corr, but
+// mpt1327_setup is the program's to call, if it needs it.
+
+// The demodulator loop of pelmora and pelmino: opens the capture at
+// sampleRate, calls the program's mpt1327_setup, builds the tables, starts
+// the capture and decodes for ever. Never returns: the process ends with
+// status -1 when the capture fails (or the tables cannot be allocated) and
+// with status 0 when a recorded input stream has been read to its end.
 [[noreturn]] void corr(const fsk_params *params, int32_t sampleRate);
 
 // Resets the demodulator state (the DC blocker's included) and builds the
 // reference tables for params at sampleRate. Returns 0, or -1 when
 // N = sampleRate / baudRate is not between 4 and 16 or the tables cannot
-// be allocated. corr calls it; tests call it to feed samples without a
-// capture.
+// be allocated. Called again, it starts afresh (the framing machine's
+// register, mpt1327_state, is not touched).
 int corr_setup(const fsk_params *params, int32_t sampleRate);
 
-// Puts n samples (0..255, 128 the zero line) through the correlators, in
-// order; at the end of every symbol period it calls sym_recovery_1200.
-// Blocks of any length give the same decisions as one long block.
+// Puts n samples (n >= 0; 0..255, 128 the zero line) through the
+// correlators, in order; at the end of every symbol period it calls
+// sym_recovery_1200, which hands the bit to the framing machine, so the
+// handlers run inside this call. Blocks of any length give the same
+// decisions as one long block. Allocates nothing and does no I/O.
 void corr_block(const uint8_t *data, int n);
 
 // Test seams: the four functions below are called only by the tests (and

@@ -2,12 +2,13 @@
 // mpt1327follow: decodes an MPT 1327 control channel and tunes a receiver
 // to the calls it sends, through the rigctl network protocol.
 //
-// The sound is read in blocks of 10 ms straight from the wave-input calls
-// (not the capture ring's 0.1 s blocks), so that a go-to-channel reaches
-// the receiver a few milliseconds after its last bit; the receiver's
-// socket is stepped between blocks and never waited on. The codeword
-// layer's handlers feed the call table (the calls library), whose
-// decisions come back through calls_started and calls_ended.
+// The sound is read in blocks of 10 ms through the sound reader (not the
+// capture ring's 0.1 s blocks), so that a go-to-channel reaches the
+// receiver a few milliseconds after its last bit; the receiver's socket
+// is stepped between blocks and never waited on. The codeword layer's
+// handlers feed the call table (the calls library), whose decisions come
+// back through calls_started and calls_ended, and the call policy
+// (follow_policy), which says where the receiver is to be.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@
 #include "netplan.h"
 #include "numarg.h"
 #include "profile.h"
-#include "wavein.h"
+#include "sound.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ or the sound input failed.
 
 constexpr int RATE = 10800;
 constexpr int BLOCK = 108;       // 10 ms
-constexpr int BLOCKS = 200;      // two seconds of sound queued on the device
 constexpr uint32_t FOLLOW_ALSA_BUFFER_US = 200000;  // a live device's buffer
 constexpr int64_t TICK_MS = 100; // call table ticks, in sound time
 
@@ -441,30 +441,19 @@ int main(int argc, char **argv)
     struct stat out, err;
     oneTerminal = tty && isatty(2) && fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_rdev == err.st_rdev;
 
-    wavein_use_device(opts.device);
     // A live device hands its samples over a quarter of its buffer at a
     // time: 200 ms gives them every 50 ms, where the decoders' 500 ms
     // would hold a go-to-channel back for up to 125 ms. (100 ms halved the
     // delay again but lost a call now and then on a loaded machine.)
-    wavein_use_latency(FOLLOW_ALSA_BUFFER_US);
-    const WORD channels = opts.stereo ? 2 : 1;
-    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, channels, RATE, DWORD(RATE * channels), channels, 8, 0};
-    HWAVEIN dev = nullptr;
-    MMRESULT r = waveInOpen(&dev, WAVE_MAPPER, &wfx, 0, 0, 0);
-    static uint8_t data[BLOCKS][2 * BLOCK];
+    const sound_params sp = {RATE, opts.stereo ? 2 : 1, BLOCK, FOLLOW_ALSA_BUFFER_US, opts.device};
+    static sound_input input;
     static uint8_t left[BLOCK], right[BLOCK];  // a stereo block's two channels
-    static WAVEHDR hdr[BLOCKS];
-    for (int i = 0; r == MMSYSERR_NOERROR && i < BLOCKS; i++) {
-        hdr[i].lpData = reinterpret_cast<char *>(data[i]);
-        hdr[i].dwBufferLength = BLOCK * channels;
-        waveInPrepareHeader(dev, &hdr[i], sizeof(WAVEHDR));
-        r = waveInAddBuffer(dev, &hdr[i], sizeof(WAVEHDR));
+    if (sound_open(&input, &sp) != 0) {
+        std::fprintf(stderr, "mpt1327follow: %s\n", input.error);
+        return 2;
     }
-    if (r == MMSYSERR_NOERROR)
-        r = waveInStart(dev);
-    if (r != MMSYSERR_NOERROR || corr_setup(&CORR_MPT1327_LINK, RATE) != 0) {
-        waveInGetErrorTextA(r, msg, sizeof msg);
-        std::fprintf(stderr, "mpt1327follow: %s\n", msg);
+    if (corr_setup(&CORR_MPT1327_LINK, RATE) != 0) {
+        std::fputs("mpt1327follow: out of memory\n", stderr);
         return 2;
     }
     policy_do(follow_policy_start(&policy, opts.oneReceiver, opts.stereo, int64_t(opts.hold * 1000),
@@ -477,45 +466,41 @@ int main(int argc, char **argv)
     runStartWall = wall_ms();
     int64_t lastSound = mono_ms();  // when the last block came
     int status = 0;
-    int cur = 0;
     int64_t nextTick = TICK_MS;
     int64_t nextStatus = 0;
     while (!stopAsked) {
-        WAVEHDR *h = &hdr[cur];
-        if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+        const uint8_t *data = nullptr;
+        int n = sound_read(&input, 0, &stopAsked, &data);
+        if (n == 0) {
             // No sound yet: the receiver's answers are taken meanwhile, and
             // a stall is said.
             std::fflush(stdout);
-            Sleep(10);
-            if (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
+            n = sound_read(&input, 10, &stopAsked, &data);
+            if (n == 0) {
                 rig_step();
                 const int64_t m = mono_ms();
                 if (m >= nextStatus && m - lastSound >= 1000) {
                     nextStatus = m + 500;
                     status_line(m - lastSound);
                 }
+                continue;
             }
-            continue;
         }
-        waveInUnprepareHeader(dev, h, sizeof(WAVEHDR));
-        const int n = int(h->dwBytesRecorded) / channels;
-        if (n == 0) {
-            const MMRESULT why = wavein_stop_reason(dev);
-            if (why != WAVEIN_ENDED) {
-                waveInGetErrorTextA(why, msg, sizeof msg);
+        if (n < 0) {
+            if (n == SOUND_FAILED) {
                 status_clear();
-                std::fprintf(stderr, "mpt1327follow: %s\n", msg);
+                std::fprintf(stderr, "mpt1327follow: %s\n", input.error);
                 status = 2;
             }
             break;
         }
         soundSamples += n;
         lastSound = mono_ms();
-        const uint8_t *control = data[cur];
+        const uint8_t *control = data;
         if (opts.stereo) {
             for (int i = 0; i < n; i++) {
-                left[i] = data[cur][2 * i];
-                right[i] = data[cur][2 * i + 1];
+                left[i] = data[2 * i];
+                right[i] = data[2 * i + 1];
             }
             control = left;
             if (policy.onCall)
@@ -529,10 +514,6 @@ int main(int argc, char **argv)
             follow_squelch_learn(control, n, controlCodewords != before);
         retune();
         rig_step();
-        h->dwBytesRecorded = 0;
-        waveInPrepareHeader(dev, h, sizeof(WAVEHDR));
-        waveInAddBuffer(dev, h, sizeof(WAVEHDR));
-        cur = (cur + 1) % BLOCKS;
 
         const calls_clock t = clock_now();
         if (t.soundMs >= nextTick) {

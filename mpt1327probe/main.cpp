@@ -6,13 +6,11 @@
 // signal-to-noise ratio, synchronisation words, verified codewords and
 // the system identity codes, with a verdict, live and for the whole run.
 //
-// The codeword layer's handlers count verified codewords; the layer's
-// bit entry mpt1327 is wrapped at link time (ld --wrap) to count the
-// synchronisation words and framed codewords, failed ones included. The
-// sound input's error texts are wrapped too (waveInGetErrorTextA), so
-// that the capture ring prints none of them on standard output: the
-// probe prints them on standard error, and reads a compressed WAV's
-// format from them.
+// The sound comes through the sound reader (sound.h), whose failures the
+// probe tells on standard error. The codeword layer's handlers count
+// verified codewords; the layer's bit entry mpt1327 is wrapped at link
+// time (ld --wrap) to count the synchronisation words and framed
+// codewords, failed ones included.
 #include <getopt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -28,14 +26,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "audio.h"
-#include "audio_state.h"
 #include "corr.h"
 #include "mpt1327.h"
 #include "numarg.h"
 #include "probe_measure.h"
 #include "probe_png.h"
 #include "probe_verdict.h"
+#include "sound.h"
 #include "wavein.h"
 
 namespace {
@@ -79,8 +76,7 @@ struct probe_options {
 
 volatile sig_atomic_t stopAsked = 0;
 
-// The sound input's last error text, taken from the capture ring.
-char inputError[512];
+sound_input input;
 int outputErrno = 0;  // errno of standard output's first failure
 
 // Counts kept by the codeword layer's handlers and its wrapped entry.
@@ -257,58 +253,14 @@ void print_summary(const probe_sums *total, const char *notAudio, bool stalled, 
     std::printf("verdict: %s\n", verdict);
 }
 
-// The ALSA device's failure when it cannot be opened, on standard error:
-// its name and ALSA's reason. 0 when it can be, or when the sound comes
-// from standard input.
-int check_device(const char *device)
-{
-    if (wavein_from_stdin() || waveInGetNumDevs() > 0)
-        return 0;
-    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, 1, PROBE_RATE, PROBE_RATE, 1, 8, 0};
-    HWAVEIN h = nullptr;
-    inputError[0] = 0;
-    const MMRESULT r = waveInOpen(&h, WAVE_MAPPER, &wfx, 0, 0, 0);
-    if (r == MMSYSERR_NOERROR)
-        return 0;  // it came up since it was counted: audio_init opens it
-    char text[8];
-    waveInGetErrorTextA(r, text, sizeof text);  // the text goes to inputError (see the wrapper)
-    std::fprintf(stderr, "mpt1327probe: no recording device \"%s\": %s\n", device ? device : "default",
-                 inputError);
-    return -1;
-}
-
-// Waits until the capture ring's next block is done, a signal asks to
-// stop, or the wall-clock deadline (when set) has passed: 1 when the
-// block is there, else 0. audio_read would wait for the block with no
-// way out; this waits in steps of at most a tenth of a second (Sleep
-// returns as soon as a block is done).
-int wait_block(bool hasDeadline, std::chrono::steady_clock::time_point deadline)
-{
-    const WAVEHDR *h = &WaveInHdr[iCurrInHdr];
-    bool flushed = false;
-    while (!(h->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) {
-        if (stopAsked || (hasDeadline && std::chrono::steady_clock::now() >= deadline))
-            return 0;
-        if (!flushed) {
-            std::fflush(stdout);  // what was written is shown while no sound comes
-            flushed = true;
-        }
-        Sleep(100);
-    }
-    return 1;
-}
-
-// The input failure's text on standard error (the capture ring's text,
-// taken by the wrapper below) and, for a compressed WAV, the verdict
-// that says so with the command that converts it.
+// The input failure's text on standard error and, for a compressed WAV,
+// the verdict that says so with the command that converts it.
 void report_input_failure()
 {
-    std::fprintf(stderr, "mpt1327probe: %s\n", inputError[0] ? inputError : "the sound input failed");
-    const char *at = std::strstr(inputError, "compressed format 0x");
-    unsigned tag = 0;
-    if (at && std::sscanf(at, "compressed format 0x%x", &tag) == 1) {
+    std::fprintf(stderr, "mpt1327probe: %s\n", input.error);
+    if (input.wavFormat >= 0) {
         char text[400];
-        probe_compressed_text(tag, text, sizeof text);
+        probe_compressed_text(unsigned(input.wavFormat), text, sizeof text);
         std::printf("verdict: %s\n", text);
     }
 }
@@ -394,18 +346,6 @@ extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
     }
 }
 
-extern "C" MMRESULT __real_waveInGetErrorTextA(MMRESULT code, char *text, UINT cch);
-
-// The sound input's error texts, as the capture ring asks for them to
-// print: kept in inputError, and an empty text given back.
-extern "C" MMRESULT __wrap_waveInGetErrorTextA(MMRESULT code, char *text, UINT cch)
-{
-    const MMRESULT r = __real_waveInGetErrorTextA(code, inputError, sizeof inputError);
-    if (text && cch)
-        text[0] = 0;
-    return r;
-}
-
 int main(int argc, char **argv)
 {
     probe_options o;
@@ -424,8 +364,6 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (o.device)
-        wavein_use_device(o.device);
     struct sigaction sa = {};
     sa.sa_handler = probe_stop;
     sa.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the probe at once
@@ -433,15 +371,20 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &sa, nullptr);
 
     const bool raw = wavein_from_stdin();
-    audio_params ap = {PROBE_RATE, 0};
     const fsk_params fp = CORR_MPT1327_LINK;
-    if (check_device(o.device) != 0) {
+    const sound_params sp = {PROBE_RATE, 1, PROBE_RATE / 10, 0, o.device};
+    if (sound_open(&input, &sp) != 0) {
+        // The ALSA device's failure names it: its name and ALSA's reason.
+        if (raw)
+            std::fprintf(stderr, "mpt1327probe: %s\n", input.error);
+        else
+            std::fprintf(stderr, "mpt1327probe: no recording device \"%s\": %s\n",
+                         o.device ? o.device : "default", input.error);
         drop_picture(png, o.png);
         return 2;
     }
-    if (audio_init(o.device, &ap) != 0 || corr_setup(&fp, PROBE_RATE) != 0 || audio_read_begin() != 0) {
-        std::fflush(stdout);
-        report_input_failure();
+    if (corr_setup(&fp, PROBE_RATE) != 0) {
+        std::fputs("mpt1327probe: out of memory\n", stderr);
         drop_picture(png, o.png);
         return 2;
     }
@@ -456,8 +399,8 @@ int main(int argc, char **argv)
     const uint64_t limit =
         o.seconds > 0 ? std::max<uint64_t>(1, uint64_t(std::llround(o.seconds * PROBE_RATE))) : 0;
     // A stalled input ends the run too: at --seconds of wall time and a
-    // second more (the ring's ten blocks, which a live device may still
-    // be filling).
+    // second more (a live device hands its sound over late by up to its
+    // buffer).
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::milliseconds(std::llround(o.seconds * 1000) + 1000);
     probe_sums total = {};
@@ -468,23 +411,30 @@ int main(int argc, char **argv)
     int status = 0;
     bool stalled = false, failed = false;
     while (!stopAsked && (limit == 0 || total.samples < limit)) {
-        if (!wait_block(limit > 0, deadline)) {
+        const uint8_t *data = nullptr;
+        int n = sound_read(&input, 0, &stopAsked, &data);
+        if (n == 0) {
+            // What was written is shown while no sound comes.
+            std::fflush(stdout);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            n = sound_read(&input, limit > 0 ? int(std::clamp<int64_t>(left.count(), 0, INT32_MAX)) : SOUND_FOREVER,
+                           &stopAsked, &data);
+        }
+        if (n == 0) {
             stalled = true;  // waiting for sound when it ended
             break;
         }
-        uint8_t *data = nullptr;
-        int n = audio_read(&data);
-        if (n == 0) {
-            if (!audio_ended()) {
-                std::fflush(stdout);
-                if (tty && blocks >= WINDOW)
-                    std::fputs("\n", stdout);
-                report_input_failure();
-                failed = true;
-                status = 2;
-            }
-            break;
+        if (n == SOUND_FAILED) {
+            std::fflush(stdout);
+            if (tty && blocks >= WINDOW)
+                std::fputs("\n", stdout);
+            report_input_failure();
+            failed = true;
+            status = 2;
         }
+        if (n < 0)
+            break;
         if (limit && total.samples + uint64_t(n) > limit)
             n = int(limit - total.samples);
         if (blocks == 0 && raw && probe_guess_format(data, n, guess, sizeof guess))

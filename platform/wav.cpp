@@ -51,8 +51,10 @@ float wav_sample(const uint8_t *p, const wav_format *f)
 
 }  // namespace
 
-int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, char *cause, uint32_t cch)
+int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, int32_t *compressed, char *cause,
+                  uint32_t cch)
 {
+    *compressed = -1;
     if (size < 16) {
         std::snprintf(cause, cch, "fmt chunk of %u bytes is too short", unsigned(size));
         return -1;
@@ -81,6 +83,7 @@ int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, char *cause, u
         std::snprintf(cause, cch,
                       "compressed format 0x%04X: only PCM and 32-bit float WAV can be read",
                       unsigned(tag));
+        *compressed = tag;
         return -1;
     }
     if (channels == 0) {

@@ -23,7 +23,11 @@ struct wav_format {
 // p (nothing after them is looked at). PCM of 8 (unsigned), 16, 24 or 32 bits, 32-bit
 // float, and WAVE_FORMAT_EXTENSIBLE with those subformats. Returns 0 with
 // *f set, or -1 with a text saying what is wrong in cause[0 .. cch).
-int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, char *cause, uint32_t cch);
+// *compressed is the tag of a compressed format refused (0 .. 0xFFFF, an
+// extensible format's subformat: 0x0055 MP3, 0x0007 mu-law, ...), so that
+// a caller can name it, else -1.
+int wav_parse_fmt(const uint8_t *p, uint32_t size, wav_format *f, int32_t *compressed, char *cause,
+                  uint32_t cch);
 
 // Converts `frames` frames at src to mono by averaging the channels:
 // dst[i] in -1 .. 1 (full scale of the format is 1).

@@ -351,6 +351,13 @@ MMRESULT wavein_stop_reason(HWAVEIN hwi)
     return hwi->stop;
 }
 
+int32_t wavein_wav_format(HWAVEIN hwi)
+{
+    if (wavein_stop_reason(hwi) != WAVEIN_ERR_DEVICE || hwi->source != WAVEIN_SOURCE_STDIN)
+        return -1;
+    return wavein_stdin_compressed();
+}
+
 void Sleep(DWORD dwMilliseconds)
 {
     const auto wait = std::chrono::milliseconds(dwMilliseconds);

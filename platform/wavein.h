@@ -125,6 +125,13 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR *pwh, UINT cbwh);
 // Meant for a done block with 0 bytes.
 MMRESULT wavein_stop_reason(HWAVEIN hwi);
 
+// After the device failed (wavein_stop_reason WAVEIN_ERR_DEVICE): the
+// format tag (0 .. 0xFFFF; an extensible format's subformat) of a WAV
+// stream on standard input that was refused because its samples are
+// compressed (0x0055 MP3, 0x0007 mu-law, ...), so that a program can name
+// the format and the command that converts it; else -1.
+int32_t wavein_wav_format(HWAVEIN hwi);
+
 // Waits dwMilliseconds, or less: it returns as soon as the open device has
 // a done block not yet unprepared, so a recording is read as fast as the
 // machine allows, while a live device still paces the caller's polls.

@@ -41,6 +41,7 @@ stdin_mode stdinMode = STDIN_START;
 bool stdinEof = false;            // the data has ended
 
 wav_format stdinFormat;
+int32_t stdinCompressed = -1;     // the tag of a compressed format refused, else -1
 uint64_t stdinDataLeft = 0;       // bytes of the data chunk not yet read
 uint8_t stdinRaw[STDIN_RAW_CAP];  // bytes read; stdinRawPos .. stdinRawLen not yet used
 uint32_t stdinRawPos = 0;
@@ -173,7 +174,7 @@ int stdin_wav_header(char *cause, uint32_t cch)
                 return stdin_read_error(cause, cch);
             if (got < long(take))
                 return stdin_bad_wav(cause, cch, "truncated: the stream ends inside the 'fmt ' chunk");
-            if (wav_parse_fmt(body, size, &stdinFormat, what, sizeof what) != 0)
+            if (wav_parse_fmt(body, size, &stdinFormat, &stdinCompressed, what, sizeof what) != 0)
                 return stdin_bad_wav(cause, cch, what);
             haveFormat = true;
             skip -= take;
@@ -371,6 +372,11 @@ int wavein_stdin_ready(uint32_t cap)
                           stdinRate * stdinFormat.frameBytes;
     const uint64_t held = stdinRawLen - stdinRawPos;
     return held >= need || held + stdin_waiting_bytes() >= need ? 1 : 0;
+}
+
+int32_t wavein_stdin_compressed()
+{
+    return stdinCompressed;
 }
 
 int32_t wavein_stdin_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)

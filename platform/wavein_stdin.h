@@ -27,3 +27,7 @@ int32_t wavein_stdin_fill(uint8_t *dst, uint32_t cap, char *cause, uint32_t cch)
 // wait (also before the first fill). An estimate for a converted WAV
 // stream; used only to decide when to wake the program.
 int wavein_stdin_ready(uint32_t cap);
+
+// After a fill failed: the tag of the WAV stream's compressed format
+// (0 .. 0xFFFF) when that is why, else -1.
+int32_t wavein_stdin_compressed();

@@ -33,6 +33,7 @@ void reset_reader()
     stdinMode = STDIN_START;
     stdinEof = false;
     stdinFormat = {};
+    stdinCompressed = -1;
     stdinDataLeft = 0;
     stdinRawPos = 0;
     stdinRawLen = 0;
