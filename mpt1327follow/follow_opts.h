@@ -26,9 +26,9 @@ struct follow_options {
     int show;              // 1: --help was given, 2: --version (nothing else done)
 };
 
-// Reads the command line into *o with getopt_long (from argv[1]; optind
-// is reset, so it may be called again). --help and --version set o->show
-// and stop reading. 0, or -1 with msg[0 .. cch) naming the problem (no
+// Reads the command line into *o with the shared option reader
+// (common/cmdline.h), from argv[1]. -h/--help and -V/--version set
+// o->show and stop reading. 0, or -1 with msg[0 .. cch) naming the problem (no
 // newline): an unknown option, a missing or bad value, a bad list, an
 // argument left over, --stereo with --one-receiver. --rig takes HOST:PORT
 // or [IPV6]:PORT, port 1..65535.

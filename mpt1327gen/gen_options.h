@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's command line: long options (--name VALUE or
-// --name=VALUE) and -h, -V read with getopt_long, numbers with the
-// range-checked readers of common/numarg.h. No output: a refused command
-// line gives its message back to the caller.
+// --name=VALUE, names spelt out) and -h, -V read by the shared option
+// reader (common/cmdline.h), numbers with the range-checked readers of
+// common/numarg.h. No output: a refused command line gives its message
+// back to the caller.
 #pragma once
 #include <cstddef>
 
@@ -27,9 +28,9 @@ struct gen_options {
 };
 
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),
-// defaults first. Returns 0, or -1 with the reason, one line without a
+// defaults first; -h/--help or -V/--version sets help or version and ends
+// the reading. Returns 0, or -1 with the reason, one line without a
 // newline, in msg[0 .. cch): an unknown option, a missing or bad value
 // (naming the values the option allows), no scenario or two; its control
-// bytes shown as '?'. Values point into argv. getopt_long's state is
-// reset, so it may be called again.
+// bytes shown as '?'. Values point into argv.
 int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch);

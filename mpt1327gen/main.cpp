@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmdline.h"
 #include "gen_options.h"
 #include "modulator.h"
 #include "rigserve.h"
@@ -176,14 +177,6 @@ int report_write(const char *output)
 {
     std::fprintf(stderr, "mpt1327gen: cannot write %s: %s\n", output, std::strerror(writeErrno));
     return 1;
-}
-
-// Writes text to standard output and flushes it. Returns the exit status.
-int print_text(const char *text)
-{
-    return written(std::fputs(text, stdout) != EOF) && written(std::fflush(stdout) == 0)
-               ? 0
-               : report_write("standard output");
 }
 
 // Prints the line and reason of a bad scenario line.
@@ -393,16 +386,14 @@ int main(int argc, char **argv)
 {
     gen_options o;
     char msg[200];
-    if (gen_options_parse(argc, argv, &o, msg, sizeof msg) != 0) {
-        std::fprintf(stderr, "mpt1327gen: %s\n%s", msg, USAGE);
-        return 2;
-    }
+    if (gen_options_parse(argc, argv, &o, msg, sizeof msg) != 0)
+        return cmdline_refuse("mpt1327gen", msg, USAGE);
     if (o.help)
-        return print_text(HELP);
+        return cmdline_print("mpt1327gen", HELP);
     if (o.version)
-        return print_text("mpt1327gen " PELMORA_VERSION "\n");
+        return cmdline_version("mpt1327gen");
     if (o.showDemo)
-        return print_text(scenario_demo());
+        return cmdline_print("mpt1327gen", scenario_demo());
     if (!o.list && (!o.wav || std::strcmp(o.wav, "-") == 0) && isatty(STDOUT_FILENO)) {
         std::fputs("mpt1327gen: binary audio is not written to a terminal; redirect standard "
                    "output to a file or a pipe (mpt1327gen demo > demo.raw, mpt1327gen demo | "

@@ -11,7 +11,6 @@
 // verified codewords; the layer's bit entry mpt1327 is wrapped at link
 // time (ld --wrap) to count the synchronisation words and framed
 // codewords, failed ones included.
-#include <getopt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,14 +21,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "cmdline.h"
 #include "corr.h"
 #include "mpt1327.h"
-#include "numarg.h"
 #include "probe_measure.h"
+#include "probe_opts.h"
 #include "probe_png.h"
 #include "probe_verdict.h"
 #include "sound.h"
@@ -68,12 +67,6 @@ Exit status: 0 codewords verified; 1 none; 2 bad command line, or the
 sound input, the picture or standard output failed.
 )";
 
-struct probe_options {
-    const char *device;
-    double seconds;  // 0: to the end
-    const char *png;
-};
-
 volatile sig_atomic_t stopAsked = 0;
 
 sound_input input;
@@ -97,60 +90,6 @@ probe_sums window[WINDOW];  // the last WINDOW blocks, block k at k % WINDOW
 void probe_stop(int)
 {
     stopAsked = 1;
-}
-
-int parse_options(int argc, char **argv, probe_options *o)
-{
-    static const option LONG[] = {
-        {"device", required_argument, nullptr, 'd'}, {"seconds", required_argument, nullptr, 's'},
-        {"png", required_argument, nullptr, 'p'},    {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
-    };
-    *o = {nullptr, 0, nullptr};
-    char shown[48];  // a bad argument as the messages show it
-    opterr = 0;
-    for (;;) {
-        const int c = getopt_long(argc, argv, ":hV", LONG, nullptr);
-        if (c == -1)
-            break;
-        switch (c) {
-        case 'd':
-            o->device = optarg;
-            break;
-        case 's':
-            // From about one sample on: 0.0001 s is 1.08 samples.
-            if (numarg_real(optarg, 1e-4, 1e7, &o->seconds) != 0) {
-                char msg[160];
-                numarg_message(msg, sizeof msg, "--seconds", optarg, "0.0001 to 10000000");
-                std::fprintf(stderr, "mpt1327probe: %s\n", msg);
-                return -1;
-            }
-            break;
-        case 'p':
-            o->png = optarg;
-            break;
-        case 'h':
-            std::fputs(HELP, stdout);
-            std::exit(0);
-        case 'V':
-            std::printf("mpt1327probe %s\n", PELMORA_VERSION);
-            std::exit(0);
-        case ':':
-            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
-            std::fprintf(stderr, "mpt1327probe: %s needs a value\n", shown);
-            return -1;
-        default:
-            numarg_shown(shown, sizeof shown, argv[optind - 1], std::strlen(argv[optind - 1]));
-            std::fprintf(stderr, "mpt1327probe: unknown option %s\n", shown);
-            return -1;
-        }
-    }
-    if (optind < argc) {
-        numarg_shown(shown, sizeof shown, argv[optind], std::strlen(argv[optind]));
-        std::fprintf(stderr, "mpt1327probe: unexpected argument %s\n", shown);
-        return -1;
-    }
-    return 0;
 }
 
 // The system identity codes heard, most heard first, up to max of them,
@@ -349,10 +288,13 @@ extern "C" void __wrap_mpt1327(uint8_t bit, mpt1327_reg *state)
 int main(int argc, char **argv)
 {
     probe_options o;
-    if (parse_options(argc, argv, &o) != 0) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    char msg[200];
+    if (probe_opts_parse(argc, argv, &o, msg, sizeof msg) != 0)
+        return cmdline_refuse("mpt1327probe", msg, USAGE);
+    if (o.show == CMDLINE_HELP)
+        return cmdline_print("mpt1327probe", HELP);
+    if (o.show == CMDLINE_VERSION)
+        return cmdline_version("mpt1327probe");
     // The picture's file is opened, and its first bytes written, before
     // any sound is read: a path that cannot be written ends the run now.
     FILE *png = nullptr;

@@ -25,7 +25,7 @@ struct parsed {
 
 void parse(const std::vector<std::string> &args, parsed *p)
 {
-    // getopt_long permutes argv: each call gets a fresh copy.
+    // Each call gets a fresh copy: a parser that changed argv would show.
     std::vector<std::string> copy = args;
     std::vector<char *> argv;
     for (std::string &a : copy)
@@ -64,18 +64,7 @@ void check_ranges(const gen_options *o)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> args = {"mpt1327gen"};
-    std::string cur;
-    for (size_t i = 0; i < size && args.size() <= MAX_ARGS; i++) {
-        if (data[i] == 0) {
-            args.push_back(cur);
-            cur.clear();
-        } else {
-            cur += char(data[i]);
-        }
-    }
-    if (args.size() <= MAX_ARGS && (size == 0 || data[size - 1] != 0))
-        args.push_back(cur);
+    std::vector<std::string> args = fuzz_args("mpt1327gen", data, size, MAX_ARGS);
 
     static parsed a, b;
     parse(args, &a);
@@ -88,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    "the same values");
     } else {
         fuzz_check(a.result == -1, "-1 when refused");
-        fuzz_check(a.msg[0] != 0, "a message when refused");
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(a.msg); *p; p++)
-            fuzz_check(*p >= 0x20 && *p != 0x7F, "no control byte in the message");
+        fuzz_check_message(a.msg);
         fuzz_check(std::strcmp(a.msg, b.msg) == 0, "the same message");
     }
     return 0;

@@ -68,7 +68,8 @@ TEST(FollowOptions, Refused)
         {{"--bogus"}, "error: unknown option --bogus"},
         {{"--a\x1b[2J"}, "error: unknown option --a?[2J"},  // no control byte to the terminal
         {{"stray\x07"}, "error: unexpected argument stray?"},
-        {{"--rig"}, "error: --rig needs a value"},
+        {{"--rig"}, "error: --rig needs a value (HOST:PORT, e.g. 127.0.0.1:4532, port 1 to 65535)"},
+        {{"--prof", "p.ini"}, "error: unknown option --prof"},
         {{"stray"}, "error: unexpected argument stray"},
         {{"--rig", "4532"},
          "error: bad value '4532' for --rig: HOST:PORT, e.g. 127.0.0.1:4532, port 1 to 65535"},

@@ -290,7 +290,8 @@ TEST(Probe, OptionsAndExitStatuses)
         {"--bogus", 2, "", "mpt1327probe: unknown option --bogus\nusage: mpt1327probe"},
         {"-x", 2, "", "mpt1327probe: unknown option -x\n"},
         {"--a\x1b[2J", 2, "", "mpt1327probe: unknown option --a?[2J\n"},  // no control byte to the terminal
-        {"--seconds", 2, "", "mpt1327probe: --seconds needs a value\n"},
+        {"--seconds", 2, "", "mpt1327probe: --seconds needs a value (0.0001 to 10000000)\n"},
+        {"--second 1", 2, "", "mpt1327probe: unknown option --second\n"},
         {"--seconds 0", 2, "", "mpt1327probe: bad value '0' for --seconds: 0.0001 to 10000000\n"},
         {"--seconds=1x", 2, "", "mpt1327probe: bad value '1x' for --seconds: 0.0001 to 10000000\n"},
         // Below a sample's time it used to mean no limit.
