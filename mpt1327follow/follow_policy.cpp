@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr policy_out NOTHING = {0, false, false, -1};
+constexpr policy_out NOTHING = {0, false, false, -1, false};
 
 // The receiver to hz, when it is not asked for it already.
 void policy_tune(follow_policy *p, int64_t hz, policy_out *out)
@@ -84,13 +84,40 @@ policy_out follow_policy_tick(follow_policy *p, int64_t nowMs, int64_t quietMs)
     // tuned one's audio beside: no carrier there.
     if (p->onCall && (p->away || p->stereo))
         out.silence = (p->stereo || nowMs - p->lastTraffic >= p->holdMs) && quietMs >= p->holdMs;
+    if (p->moving && !p->away && nowMs - p->movedAt >= POLICY_MOVE_MS) {
+        p->moving = false;
+        out.moveFailed = true;
+        p->controlHz = p->movedFrom;
+        policy_tune(p, p->controlHz, &out);
+    }
     return out;
+}
+
+policy_out follow_policy_move(follow_policy *p, int64_t hz, int64_t nowMs)
+{
+    policy_out out = NOTHING;
+    if (!p->oneReceiver || hz == p->controlHz)
+        return out;
+    p->moving = true;
+    p->movedAt = nowMs;
+    p->movedFrom = p->controlHz;
+    p->controlHz = hz;
+    if (!p->away)
+        policy_tune(p, hz, &out);
+    return out;
+}
+
+void follow_policy_heard(follow_policy *p, int64_t nowMs)
+{
+    if (nowMs - p->movedAt >= POLICY_MOVE_SETTLE_MS)
+        p->moving = false;
 }
 
 policy_out follow_policy_control(follow_policy *p, int64_t controlHz)
 {
     policy_out out = NOTHING;
     p->controlHz = controlHz;
+    p->moving = false;
     if (p->oneReceiver && !p->away)
         policy_tune(p, controlHz, &out);
     return out;

@@ -16,8 +16,20 @@
 // call goes on. A followed call's channel is silent when, for --hold
 // seconds, there has been no carrier and (one receiver) no traffic
 // channel signalling, counted from the tune.
+//
+// The network's move message names another control channel: one receiver
+// goes there, and back to the control channel it left when nothing is
+// decoded on the new one within POLICY_MOVE_MS (a move meant for other
+// units, or a channel the plan puts elsewhere). Two receivers: the
+// control channel's receiver is not the follower's to tune.
 #pragma once
 #include <cstdint>
+
+// A moved control channel must be heard within POLICY_MOVE_MS of the
+// move; what is decoded in its first POLICY_MOVE_SETTLE_MS is still the
+// old channel's (the sound on the way, the receiver moving).
+constexpr int64_t POLICY_MOVE_MS = 2500;
+constexpr int64_t POLICY_MOVE_SETTLE_MS = 500;
 
 // The call the call table follows now, as the policy needs it.
 struct policy_call {
@@ -33,6 +45,7 @@ struct policy_out {
     bool newCall;      // the receiver is put on another call: the carrier detector starts afresh
     bool silence;      // the followed call's channel has been silent for --hold: end it
     int64_t backMs;    // >= 0: the receiver is back on the control channel after this many ms away
+    bool moveFailed;   // nothing was heard on the channel a move named: back on the one before
 };
 
 struct follow_policy {
@@ -47,6 +60,9 @@ struct follow_policy {
     bool onCall;       // the receiver is on a followed call ...
     unsigned onChan;   // ... this one
     int64_t onStart;
+    bool moving;       // one receiver: moved to a control channel not heard yet ...
+    int64_t movedAt;   // ... since this sound time,
+    int64_t movedFrom; // from this one
 };
 
 // Starts *p with nothing asked yet and the control channel controlHz
@@ -70,13 +86,22 @@ void follow_policy_traffic(follow_policy *p, int64_t nowMs);
 
 // A tick (at least every 0.1 s of sound) at nowMs, the carrier detector
 // having seen no carrier for quietMs: says whether the followed call's
-// channel is silent (one receiver, or --stereo).
+// channel is silent (one receiver, or --stereo), or whether a move
+// failed (and where the receiver goes back to).
 policy_out follow_policy_tick(follow_policy *p, int64_t nowMs, int64_t quietMs);
 
 // The control channel the follower expects moves to controlHz (another
 // network heard, or the network's move message): one receiver on it
 // tells to tune there.
 policy_out follow_policy_control(follow_policy *p, int64_t controlHz);
+
+// The network's move message at nowMs names control channel hz (its
+// frequency by the plan): one receiver tells to tune there.
+policy_out follow_policy_move(follow_policy *p, int64_t hz, int64_t nowMs);
+
+// A codeword decoded on the control channel at nowMs: it is where it is
+// expected.
+void follow_policy_heard(follow_policy *p, int64_t nowMs);
 
 // The program stops at nowMs (after the call table has ended every
 // call): one receiver goes back to the control channel.

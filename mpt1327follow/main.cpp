@@ -246,6 +246,11 @@ void policy_do(const policy_out &o)
         status_clear();
         std::printf("back on the control channel after %.1f s away\n", double(o.backMs) / 1000);
     }
+    if (o.moveFailed) {
+        status_clear();
+        std::printf("nothing heard on the control channel moved to: back on %.4f MHz\n",
+                    double(policy.controlHz) / 1e6);
+    }
     if (o.tuneHz)
         follow_rig_want(o.tuneHz);
 }
@@ -351,16 +356,46 @@ void calls_ended(const calls_call *c)
     }
 }
 
+namespace {
+
+// Channel chan, on hz by the plan, is one the receiver may be sent to.
+bool in_plan(unsigned chan, int64_t hz)
+{
+    return chan >= plan->first && chan <= plan->last && hz > 0 && hz <= 100000000000;
+}
+
+// The network's move message: in the public MPT 1327 signalling standard
+// (January 1988, revised June 1997; its codeword structures), the
+// miscellaneous control message (category 0, type 3) with function 3,
+// MOVE, tells the radio units it addresses to leave this control channel
+// for the one its channel field names (bits 30-39). The follower follows
+// it whichever units it addresses: with one receiver, the receiver and the
+// control channel expected go to that channel by the plan (and back when
+// nothing is heard there, follow_policy); with two, the control channel's
+// receiver is not the follower's to tune, so it is only said.
+void on_move(unsigned chan, int64_t soundMs)
+{
+    const int64_t hz = hz_of(netplan_freq(plan, chan));
+    const bool inPlan = in_plan(chan, hz);
+    status_clear();
+    std::printf("the network moves to control channel %u (%.4f MHz)%s\n", chan, double(hz) / 1e6,
+                !inPlan             ? ", outside the plan: not followed"
+                : opts.oneReceiver ? ""
+                                    : ": tune the control channel's receiver there");
+    if (inPlan)
+        policy_do(follow_policy_move(&policy, hz, soundMs));
+}
+
+}  // namespace
+
 // The codeword layer's handlers.
 void mpt1327_setup() {}
 
 void on_system_codeword(uint16_t code)
 {
-    // Away on a traffic channel, its own signalling ends in the inverted
-    // sync word (what ends in the other is the control channel, still heard
-    // until the receiver has moved). On the control channel both count as
-    // the control channel's: some networks send the inverted word there.
     trafficSlot = follow_policy_system(&policy, mpt1327_state.w[3] == MPT1327_SYNC_INV, sound_ms());
+    if (!trafficSlot)
+        follow_policy_heard(&policy, sound_ms());
     if (code == currentSys && plan)
         return;
     currentSys = code;
@@ -385,7 +420,7 @@ void on_address_codeword(const mpt1327_reg *r)
         g.network = currentSys == 0xffff ? nullptr : plan->name;
         g.chan = chan;
         g.freqHz = hz_of(netplan_freq(plan, chan));
-        g.inPlan = chan >= plan->first && chan <= plan->last && g.freqHz > 0 && g.freqHz <= 100000000000;
+        g.inPlan = in_plan(chan, g.freqHz);
         g.prefix = mpt1327_pfix(r);
         g.from = mpt1327_gtc_ident2(r);
         g.to = mpt1327_ident1(r);
@@ -395,6 +430,8 @@ void on_address_codeword(const mpt1327_reg *r)
     }
     if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 1)
         calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
+    if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 3 && mpt1327_func(r) == 3)
+        on_move(mpt1327_misc_chan(r), t.soundMs);
     if (mpt1327_is_cleardown(r))
         calls_clear(mpt1327_clear_chan(r), &t);
 }
@@ -523,7 +560,9 @@ int main(int argc, char **argv)
                 hangups = logfile_hangups();
                 plan_use(currentSys, "SIGHUP");
             }
-            if (follow_policy_tick(&policy, t.soundMs, follow_squelch_quiet() * 1000 / RATE).silence)
+            const policy_out o = follow_policy_tick(&policy, t.soundMs, follow_squelch_quiet() * 1000 / RATE);
+            policy_do(o);
+            if (o.silence)
                 calls_silence(&t);
             retune();
             const int64_t m = mono_ms();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The follower's call policy by itself: scripts of events (the call
 // followed, system and traffic codewords, ticks with the carrier
-// detector's quiet time, a moved control channel, the stop), each step
+// detector's quiet time, a new control channel, the network's move
+// message, the stop), each step
 // with what the policy is to say, for one receiver, two, and two with
 // --stereo.
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ enum ev_kind {
     EV_TRAFFIC,  // an address codeword on the traffic channel
     EV_TICK,     // a tick, arg: the quiet time
     EV_CONTROL,  // the control channel moves to arg
+    EV_MOVE,     // the network's move message names control channel arg
+    EV_HEARD,    // a codeword decoded on the control channel
     EV_STOP,
     EV_AWAY,     // the away time of the call on channel arg opened at `opened`
 };
@@ -54,6 +57,8 @@ std::string said(const policy_out &o)
         s += "new ";
     if (o.silence)
         s += "silence ";
+    if (o.moveFailed)
+        s += "unheard ";
     if (o.backMs >= 0)
         s += "back " + std::to_string(o.backMs) + " ";
     if (o.tuneHz)
@@ -101,6 +106,19 @@ const script SCRIPTS[] = {
       {EV_NONE, 200, 0, 0, "back 200 tune " + std::to_string(freq(44))},
       {EV_CONTROL, 300, freq(45), 0, "tune " + std::to_string(freq(45))},
       {EV_CONTROL, 400, freq(45), 0, ""}}},
+    {"OneMoveHeard", true, false, TCC,
+     {{EV_MOVE, 1000, 44, 0, "tune " + std::to_string(freq(44))},
+      {EV_MOVE, 1100, 44, 0, ""},  // repeated
+      {EV_HEARD, 1600, 0, 0, ""},
+      {EV_TICK, 9000, 9000, 0, ""},
+      {EV_CALL, 9100, 17, 9100, "new " + F17},
+      {EV_NONE, 9200, 0, 0, "back 100 tune " + std::to_string(freq(44))}}},
+    {"OneMoveUnheard", true, false, TCC,
+     {{EV_MOVE, 1000, 44, 0, "tune " + std::to_string(freq(44))},
+      {EV_HEARD, 1499, 0, 0, ""},  // still the old channel's sound
+      {EV_TICK, 3499, 9000, 0, ""},
+      {EV_TICK, 3500, 9000, 0, "unheard " + TCC},
+      {EV_TICK, 9000, 9000, 0, ""}}},
     {"OneStopAway", true, false, TCC,
      {{EV_CALL, 0, 17, 0, ("new " + F17)},
       {EV_STOP, 2500, 0, 0, ("back 2500 " + TCC)}}},
@@ -114,7 +132,9 @@ const script SCRIPTS[] = {
       {EV_CALL, 9500, 17, 9500, "new"},
       {EV_CALL, 9600, 19, 9600, ("new " + F19)},
       {EV_CONTROL, 9700, freq(44), 0, ""},
-      {EV_STOP, 9800, 0, 0, ""}}},
+      {EV_MOVE, 9750, 45, 0, ""},  // the control channel's receiver is not the follower's
+      {EV_TICK, 20000, 0, 0, ""},
+      {EV_STOP, 20100, 0, 0, ""}}},
     {"TwoStereo", false, true, "",
      {{EV_CALL, 0, 17, 0, ("new " + F17)},
       {EV_TICK, 1000, 4999, 0, ""},
@@ -152,6 +172,12 @@ TEST_P(Policy, Script)
             break;
         case EV_CONTROL:
             got = said(follow_policy_control(&p, st.arg));
+            break;
+        case EV_MOVE:
+            got = said(follow_policy_move(&p, freq(st.arg), st.ms));
+            break;
+        case EV_HEARD:
+            follow_policy_heard(&p, st.ms);
             break;
         case EV_STOP:
             got = said(follow_policy_stop(&p, st.ms));
