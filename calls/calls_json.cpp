@@ -3,7 +3,8 @@
 #include "calls_json.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "logfile.h"
 
 namespace {
 
@@ -82,22 +83,11 @@ void json_string(const char *s, char *out, size_t cch, size_t *len)
 
 }  // namespace
 
-void calls_json_time(int64_t wallMs, char *out, size_t cch)
-{
-    const std::time_t secs = std::time_t(wallMs / 1000);
-    std::tm tm;
-    localtime_r(&secs, &tm);
-    const long off = tm.tm_gmtoff / 60;
-    std::snprintf(out, cch, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(wallMs % 1000),
-                  off < 0 ? '-' : '+', (off < 0 ? -off : off) / 60, (off < 0 ? -off : off) % 60);
-}
-
 void calls_json_line(const calls_call *c, int64_t awayMs, char *out, size_t cch)
 {
     char start[40], end[40];
-    calls_json_time(c->startWall, start, sizeof start);
-    calls_json_time(c->endWall, end, sizeof end);
+    logfile_time(c->startWall, start, sizeof start);
+    logfile_time(c->endWall, end, sizeof end);
     const calls_gtc *g = &c->gtc;
     size_t len = size_t(std::snprintf(out, cch, "{\"start\":\"%s\",\"end\":\"%s\",\"sys\":\"0x%04x\",\"network\":",
                                       start, end, unsigned(g->sys)));

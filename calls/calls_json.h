@@ -28,7 +28,3 @@ constexpr size_t CALLS_JSON_MAX = 2048;
 // The line of the ended call c (no newline) into out[0 .. cch), cch at
 // least CALLS_JSON_MAX; awayMs < 0 for null.
 void calls_json_line(const calls_call *c, int64_t awayMs, char *out, size_t cch);
-
-// wallMs (ms since 1970) as ISO 8601 local time with milliseconds and the
-// UTC offset into out[0 .. cch), cch at least 32.
-void calls_json_time(int64_t wallMs, char *out, size_t cch);

@@ -82,7 +82,6 @@ int list_item(const char *text, size_t len, calls_item *item, const char **why)
 
 int calls_list_parse(const char *text, calls_list *list, char *msg, size_t cch)
 {
-    list->count = 0;
     const char *p = text;
     for (;;) {
         const char *comma = std::strchr(p, ',');

@@ -21,8 +21,10 @@ struct calls_list {
     calls_item item[CALLS_LIST_MAX];   // in the order written
 };
 
-// Reads the list text into *list. 0, or -1 with msg[0 .. cch) saying
-// which item is wrong and why (no newline).
+// Reads the list text into *list, after the items it holds already (a
+// list given twice, --follow A --follow B, is both, in that order), at
+// most CALLS_LIST_MAX in all. 0, or -1 with msg[0 .. cch) saying which
+// item is wrong and why (no newline).
 int calls_list_parse(const char *text, calls_list *list, char *msg, size_t cch);
 
 // The index of the first item of list matching a call between prefix

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -40,6 +42,44 @@ void logfile_catch_hangup()
     sa.sa_flags = SA_RESTART;  // reads of the sound input go on
     sigemptyset(&sa.sa_mask);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+// True when standard error is the same open file as standard output (a
+// terminal, a journal's socket, one file for both).
+bool logfile_err_is_out()
+{
+    struct stat out, err;
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+}
+
+// A message about the log, a line: on the console, and for a JSON log on
+// standard error too (after the program's name), unless that is the
+// console.
+void logfile_say(const logfile *log, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+void logfile_say(const logfile *log, const char *fmt, ...)
+{
+    va_list ap, again;
+    va_start(ap, fmt);
+    va_copy(again, ap);
+    std::vprintf(fmt, ap);
+    std::putchar('\n');
+    if (log->format == LOGFILE_JSON && !logfile_err_is_out()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: ", program_invocation_short_name);
+        std::vfprintf(stderr, fmt, again);
+        std::fputc('\n', stderr);
+    }
+    va_end(again);
+    va_end(ap);
+}
+
+int64_t logfile_wall_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Opens name for appending into *fd and its identity into *st: 0, or the
@@ -85,15 +125,15 @@ void logfile_follow_name(logfile *log)
     const int err = logfile_open_name(log->name, &fd, &st);
     if (err != 0) {
         if (!log->stale)
-            std::printf("Log file \"%s\" %scannot be opened again: %s; reports go to the old "
-                        "file, trying the name again at every report\n",
-                        log->name, moved ? "was deleted or renamed and " : "",
-                        std::strerror(err));
+            logfile_say(log,
+                        "Log file \"%s\" %scannot be opened again: %s; reports go to the old "
+                        "file, trying the name again at every report",
+                        log->name, moved ? "was deleted or renamed and " : "", std::strerror(err));
         log->stale = true;
         return;
     }
     if (st.st_dev != log->dev || st.st_ino != log->ino)
-        std::printf("Log file \"%s\" was deleted or renamed; reports go to a new \"%s\"\n",
+        logfile_say(log, "Log file \"%s\" was deleted or renamed; reports go to a new \"%s\"",
                     log->name, log->name);
     close(log->fd);
     log->fd = fd;
@@ -121,7 +161,7 @@ int logfile_write_whole(const logfile *log, const char *line, size_t len)
             const off_t end = lseek(log->fd, 0, SEEK_CUR);
             const off_t start = end - static_cast<off_t>(done);
             if (start >= 0 && ftruncate(log->fd, start) != 0)
-                std::printf("Log file \"%s\" holds part of a line: %s\n", log->name,
+                logfile_say(log, "Log file \"%s\" holds part of a line: %s", log->name,
                             std::strerror(errno));
         }
         return err;
@@ -137,17 +177,18 @@ unsigned logfile_hangups()
     return logfileHangups.load(std::memory_order_relaxed);
 }
 
-int logfile_open(logfile *log, const char *name)
+int logfile_open(logfile *log, const char *name, logfile_format format)
 {
     logfile_catch_hangup();
     log->name = name;
+    log->format = format;
     log->missed = 0;
     log->hangups = logfileHangups.load(std::memory_order_relaxed);
     log->stale = false;
     struct stat st;
     const int err = logfile_open_name(name, &log->fd, &st);
     if (err != 0) {
-        std::printf("Cannot open log file \"%s\": %s; reporting on the console only\n", name,
+        logfile_say(log, "Cannot open log file \"%s\": %s; reporting on the console only", name,
                     std::strerror(err));
         std::fflush(stdout);
         return -1;
@@ -169,19 +210,43 @@ void logfile_line(logfile *log, const char *text)
         std::snprintf(note, sizeof note,
                       "Log file \"%s\" written again; report lines missing from it: %ld", log->name,
                       log->missed);
-        line.append(note).append("\n");
+        if (log->format == LOGFILE_JSON) {
+            char since[40], until[40], json[120];
+            logfile_time(log->missedSince, since, sizeof since);
+            logfile_time(log->missedUntil, until, sizeof until);
+            std::snprintf(json, sizeof json, "{\"missed\":%ld,\"since\":\"%s\",\"until\":\"%s\"}",
+                          log->missed, since, until);
+            line.append(json).append("\n");
+        } else {
+            line.append(note).append("\n");
+        }
     }
     line.append(text).append("\n");
     const int err = logfile_write_whole(log, line.data(), line.size());
     if (err == 0) {
         if (log->missed > 0)
-            std::printf("%s\n", note);
+            logfile_say(log, "%s", note);
         log->missed = 0;
         return;
     }
-    if (log->missed == 0)
-        std::printf("Log file \"%s\" cannot be written: %s; reporting on the console, "
-                    "trying the log again at every report\n",
+    log->missedUntil = logfile_wall_ms();
+    if (log->missed == 0) {
+        log->missedSince = log->missedUntil;
+        logfile_say(log,
+                    "Log file \"%s\" cannot be written: %s; reporting on the console, "
+                    "trying the log again at every report",
                     log->name, std::strerror(err));
+    }
     log->missed++;
+}
+
+void logfile_time(int64_t wallMs, char *out, size_t cch)
+{
+    const std::time_t secs = std::time_t(wallMs / 1000);
+    std::tm tm;
+    localtime_r(&secs, &tm);
+    const long off = tm.tm_gmtoff / 60;
+    std::snprintf(out, cch, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(wallMs % 1000),
+                  off < 0 ? '-' : '+', (off < 0 ? -off : off) / 60, (off < 0 ? -off : off) % 60);
 }

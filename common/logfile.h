@@ -5,9 +5,23 @@
 // missed. A log deleted or renamed while open (rm, logrotate's create
 // method) is noticed at the next line and opened again by its name, as it
 // is after SIGHUP. Messages about the log go to the console (standard
-// output).
+// output), and for a JSON log to standard error as well.
 #pragma once
 #include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// What the log's lines are, which decides how its note of missed lines
+// is written.
+enum logfile_format {
+    LOGFILE_TEXT,  // lines of text: the note a line of text
+    LOGFILE_JSON,  // one JSON object a line: the note an object too,
+                   // {"missed":N,"since":"TIME","until":"TIME"}, N the lines
+                   // missed, TIME (as logfile_time writes it) when the first
+                   // and the last of them could not be written; the messages
+                   // go to standard error too
+};
 
 struct logfile {
     int fd;                // the file, open for appending, or -1
@@ -17,14 +31,16 @@ struct logfile {
     ino_t ino = 0;         // from the file now at name
     unsigned hangups = 0;  // SIGHUPs acted on
     bool stale = false;    // name gone and not opened again: writing to the old file
+    logfile_format format = LOGFILE_TEXT;
+    int64_t missedSince = 0, missedUntil = 0;  // wall clock (ms) of the first and last line missed
 };
 
 // Opens the file name for appending (created with mode 0666 less the
-// umask). On failure says once on the console which file could not be
-// opened and why, and the log takes no lines. Returns 0 when open, -1
-// otherwise. From the first call on, SIGHUP no longer ends the program:
-// it makes every open log open its name again at its next line.
-int logfile_open(logfile *log, const char *name);
+// umask), its lines of the given format. On failure says once which file
+// could not be opened and why, and the log takes no lines. Returns 0 when
+// open, -1 otherwise. From the first call on, SIGHUP no longer ends the
+// program: it makes every open log open its name again at its next line.
+int logfile_open(logfile *log, const char *name, logfile_format format = LOGFILE_TEXT);
 
 // Makes SIGHUP count instead of ending the program, as logfile_open
 // does, for a program that acts on it too: the SIGHUPs counted so far.
@@ -39,6 +55,11 @@ unsigned logfile_hangups();
 // again at every line. A line the log cannot take is cut off the file
 // again, reported on the console at the first failure, and counted; the
 // log is tried again at every line, and the first line it takes after a
-// failure follows a line saying how many it missed (also shown on the
+// failure follows a note of how many it missed (also shown on the
 // console). Does nothing when the log is not open.
 void logfile_line(logfile *log, const char *text);
+
+// wallMs (ms since 1970) as ISO 8601 local time with milliseconds and the
+// UTC offset, "2026-12-18T17:57:44.123+01:00", into out[0 .. cch), cch at
+// least 32: the times of JSON logs.
+void logfile_time(int64_t wallMs, char *out, size_t cch);

@@ -463,7 +463,7 @@ int main(int argc, char **argv)
     plan = netplan_cache_get(&plans, 0xffff, false);
     hangups = logfile_hangups();
     if (opts.calls)
-        haveLog = logfile_open(&callsLog, opts.calls) == 0;
+        haveLog = logfile_open(&callsLog, opts.calls, LOGFILE_JSON) == 0;
     const calls_settings table = {opts.data, opts.preempt, opts.maxCall, opts.follow, opts.ignore,
                                   opts.priority};
     calls_setup(&table);

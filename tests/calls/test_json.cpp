@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calls_json.h"
+#include "logfile.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ std::string line(const calls_call *c, int64_t awayMs)
     return out;
 }
 
+// The times of the lines, as JSON logs write them (logfile_time).
 TEST(CallsJson, TimesWithOffset)
 {
     const struct { const char *tz; int64_t ms; const char *expected; } cases[] = {
@@ -43,7 +45,7 @@ TEST(CallsJson, TimesWithOffset)
     for (const auto &c : cases) {
         zone z(c.tz);
         char out[40];
-        calls_json_time(c.ms, out, sizeof out);
+        logfile_time(c.ms, out, sizeof out);
         EXPECT_STREQ(out, c.expected) << c.tz;
     }
 }

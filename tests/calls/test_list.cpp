@@ -12,7 +12,7 @@ namespace {
 // The list as text "P/LO-HI,..." (P "*" for any prefix), or "error: MSG".
 std::string list_text(const char *text)
 {
-    calls_list l;
+    calls_list l = {};
     char msg[200];
     if (calls_list_parse(text, &l, msg, sizeof msg) != 0)
         return std::string("error: ") + msg;
@@ -61,7 +61,7 @@ TEST(CallsList, TooManyItems)
 
 TEST(CallsList, MatchesCallingOrCalledUnderItsPrefix)
 {
-    calls_list l;
+    calls_list l = {};
     char msg[100];
     ASSERT_EQ(calls_list_parse("42/100-199,7,300-300", &l, msg, sizeof msg), 0);
     const struct { unsigned pfix, from, to; int expected; } cases[] = {

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 check_list(l);
     }
     for (size_t i = 1; i < args.size(); i++) {
-        calls_list l;
+        calls_list l = {};
         if (calls_list_parse(args[i].c_str(), &l, msg, sizeof msg) == 0)
             check_list(&l);
         else

@@ -559,6 +559,23 @@ TEST(Follow, SignalEndsOpenCalls)
     EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.ended)\""), "5 exit\n");
 }
 
+// A calls log on a full disk: the follower goes on, and says so once, on
+// the console and on standard error, naming the log.
+TEST(Follow, CallsLogOnAFullDisk)
+{
+    temp_dir dir;
+    dir.write("pelmora.ini", PROFILE);
+    ASSERT_EQ(symlink("/dev/full", (dir.path + "/calls.json").c_str()), 0);
+    const child_result r = follow(
+        dir, {"--rig", "127.0.0.1:" + std::to_string(rig_free_port()), "--calls", "calls.json"},
+        generate(TWO_SCENARIO));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string full = "Log file \"calls.json\" cannot be written: No space left on device";
+    EXPECT_EQ(count_of(r.out, full), 1) << r.out;
+    EXPECT_EQ(count_of(r.err, "mpt1327follow: " + full), 1) << r.err;
+    EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
+}
+
 TEST(Follow, CommandLine)
 {
     const struct { std::vector<std::string> args; int status; const char *text; } cases[] = {

@@ -62,6 +62,29 @@ TEST(FollowOptions, Values)
     EXPECT_EQ(parse({"-V"}, &o), "version");
 }
 
+// A list option given again adds to the list: --follow A --follow B
+// follows both, and priorities keep the order given across the options.
+TEST(FollowOptions, ListsGivenTwiceCountBoth)
+{
+    follow_options o;
+    ASSERT_EQ(parse({"--follow", "5", "--priority", "20", "--follow", "7/9-10", "--priority", "10,30",
+                     "--ignore", "1", "--ignore", "2"},
+                    &o),
+              "ok");
+    EXPECT_EQ(o.follow.count, 2);
+    EXPECT_EQ(calls_list_match(&o.follow, 1, 5, 100), 0);
+    EXPECT_EQ(calls_list_match(&o.follow, 7, 10, 100), 1);
+    ASSERT_EQ(o.priority.count, 3);
+    EXPECT_EQ(calls_list_match(&o.priority, 1, 20, 10), 0);  // 20 was given first
+    EXPECT_EQ(calls_list_match(&o.priority, 1, 30, 10), 1);
+    EXPECT_EQ(calls_list_match(&o.ignore, 1, 2, 100), 1);
+    std::string many = "1";
+    for (int i = 2; i <= 40; i++)
+        many += "," + std::to_string(i);
+    EXPECT_EQ(parse({"--ignore", many.c_str(), "--ignore", many.c_str()}, &o),
+              "error: --ignore: more than 64 items");
+}
+
 TEST(FollowOptions, Refused)
 {
     const struct { std::vector<const char *> args; const char *expected; } cases[] = {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A log whose writes fail for a while (a disk full, then freed; an I/O
 // error): no part of a line in the file, one message a failure, the log
-// tried again at every report, and a note of the lines it missed.
+// tried again at every report, and a note of the lines it missed: a line
+// of text in the tracker's log, a JSON object in a JSON log.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <regex>
 #include <vector>
 
 #include "child.h"
+#include "logfile.h"
 #include "text.h"
 #include "pprint.h"
 #include "write_wrap.h"
@@ -75,6 +78,44 @@ TEST(LogFaults, LinesTheLogCannotTakeAreLeftOutWholeAndCounted)
         EXPECT_EQ(r.out, c.console) << c.what;
         EXPECT_EQ(dir.log(), c.log) << c.what;
     }
+}
+
+// A JSON log (the follower's calls log) on the same disk: its note is an
+// object that JSON readers take (the count, and when the first and the
+// last missed line failed), every other line is whole, and the messages
+// name the log on the console and on standard error.
+TEST(LogFaults, AJsonLogNotesWhatItMissedAsJson)
+{
+    temp_dir dir;
+    child_spec s;
+    s.dir = dir.path;
+    s.errFile = dir.path + "/stderr.txt";
+    s.body = [] {
+        logfile log = {};
+        if (logfile_open(&log, "calls.json", LOGFILE_JSON) != 0)
+            return 1;
+        logfile_line(&log, "{\"n\":1}");
+        write_wrap_limit(5, ENOSPC);
+        logfile_line(&log, "{\"n\":2}");
+        logfile_line(&log, "{\"n\":3}");
+        write_wrap_limit(FREE, 0);
+        logfile_line(&log, "{\"n\":4}");
+        return 0;
+    };
+    const child_result r = child_run(&s);
+    EXPECT_EQ(r.status, 0);
+    const std::string full = "Log file \"calls.json\" cannot be written: No space left on device; reporting on "
+                             "the console, trying the log again at every report\n";
+    const std::string again = "Log file \"calls.json\" written again; report lines missing from it: 2\n";
+    EXPECT_EQ(r.out, full + again);
+    EXPECT_EQ(r.err, "test_pelmora_log_faults: " + full + "test_pelmora_log_faults: " + again);
+    const std::string log = dir.read("calls.json");
+    const std::string time = "\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}\"";
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(log, m, std::regex("\\{\"n\":1\\}\n\\{\"missed\":2,\"since\":(" + time +
+                                                    "),\"until\":(" + time + ")\\}\n\\{\"n\":4\\}\n")))
+        << log;
+    EXPECT_LE(m[1].str(), m[2].str());
 }
 
 }  // namespace
