@@ -281,13 +281,10 @@ void follow_rig_start(const char *host, const char *port)
     inLen = outLen = outPos = 0;
 }
 
-int64_t follow_rig_want(int64_t hz)
+void follow_rig_want(int64_t hz)
 {
-    const int64_t pending = follow_rig_pending();
-    const int64_t superseded = pending && pending != hz && !(state == RS_WAIT && sent == pending) ? pending : 0;
     wanted = hz;
     done = 0;  // asked again: sent again, even after a refusal
-    return superseded;
 }
 
 rig_event follow_rig_poll(int64_t nowMs)

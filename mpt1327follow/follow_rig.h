@@ -21,7 +21,7 @@
 //
 // Each frequency wanted ends one way: confirmed (RIG_TUNED), refused
 // (RIG_REFUSED), the receiver unreachable (RIG_TROUBLE, or wanted during
-// trouble), or superseded (follow_rig_want's result).
+// trouble), or superseded by a newer want before it was sent.
 #pragma once
 #include <cstdint>
 
@@ -46,8 +46,8 @@ enum rig_event {
 void follow_rig_start(const char *host, const char *port);
 
 // Asks for frequency hz (1 .. 10^11) to be tuned; it replaces any wanted
-// frequency not yet sent. Returns the one it replaced (superseded), or 0.
-int64_t follow_rig_want(int64_t hz);
+// frequency not yet sent (which is then superseded).
+void follow_rig_want(int64_t hz);
 
 // Advances the client at time nowMs (a monotonic clock in milliseconds):
 // polls the socket without waiting, reads answers, sends the next

@@ -236,30 +236,6 @@ TEST(Rig, GqrxTakenOverByAnotherClient)
     rig_server_stop(&s);
 }
 
-// What a want replaces: a frequency not yet sent is superseded; one in
-// flight is not (its answer still comes).
-TEST(Rig, Superseded)
-{
-    rig_server s;
-    s.kind = SERVER_RIGCTLD;
-    s.replyDelayMs = 200;
-    rig_server_start(&s);
-    const std::string port = port_text(s.port);
-    follow_rig_start("127.0.0.1", port.c_str());
-    std::vector<rig_event> ev;
-    EXPECT_EQ(follow_rig_want(169812500), 0);
-    EXPECT_EQ(follow_rig_want(170012500), 169812500);  // not sent yet
-    ASSERT_TRUE(poll_until([&] { return rig_server_lines(&s).size() == 2; }, 10000, &ev));
-    EXPECT_EQ(follow_rig_want(170025000), 0);  // 170012500 is in flight
-    EXPECT_EQ(follow_rig_want(170037500), 170025000);
-    EXPECT_EQ(follow_rig_want(170037500), 0);  // the same again
-    ASSERT_TRUE(poll_until([] { return follow_rig_tuned() == 170037500; }, 10000, &ev));
-    EXPECT_EQ(rig_server_lines(&s), (std::vector<std::string>{"\\chk_vfo", "F 170012500", "F 170037500"}));
-    EXPECT_EQ(count(ev, RIG_TUNED), 2);
-    follow_rig_stop();
-    rig_server_stop(&s);
-}
-
 // Receivers that misbehave for 9 s: trouble told once at most, with what
 // went wrong (garbage shown without its control bytes), never told over
 // as over and again; the slowest receivers (3 s an answer) are not
