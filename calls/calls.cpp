@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The call table: one open call per traffic channel, the followed one
-// among them, and the emergency acknowledgements waiting for their call.
+// among them, and the emergency markers (acknowledgements and requests)
+// waiting for their call.
 #include "calls.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr int PENDING_MAX = 8;
 
 struct pending_emergency {
     unsigned prefix, a, b;
-    int64_t soundMs;  // when the acknowledgement came; 0: slot free
+    int64_t soundMs;  // when the marker came; 0: slot free
 };
 
 // A channel's slot: free, holding an open call, or holding a call that
@@ -168,13 +169,17 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable)
 void calls_ack(unsigned prefix, unsigned ident1, unsigned ident2, unsigned func,
                const calls_clock *t)
 {
-    if (func != 5)
-        return;
-    pending_emergency *slot = &pending[0];
+    if (func == 5)
+        calls_emergency_request(prefix, ident1, ident2, t);
+}
+
+void calls_emergency_request(unsigned prefix, unsigned ident1, unsigned ident2, const calls_clock *t)
+{
+    pending_emergency *oldest = &pending[0];
     for (pending_emergency &p : pending)
-        if (p.soundMs < slot->soundMs)
-            slot = &p;
-    *slot = {prefix, ident1, ident2, t->soundMs > 0 ? t->soundMs : 1};
+        if (p.soundMs < oldest->soundMs)
+            oldest = &p;
+    *oldest = {prefix, ident1, ident2, t->soundMs > 0 ? t->soundMs : 1};
 }
 
 void calls_clear(unsigned chan, const calls_clock *t)

@@ -95,6 +95,11 @@ void calls_goto(const calls_gtc *g, const calls_clock *t, bool reachable);
 void calls_ack(unsigned prefix, unsigned ident1, unsigned ident2, unsigned func,
                const calls_clock *t);
 
+// An emergency call request (RQE) of unit ident2 for unit ident1 of
+// prefix: it marks a go-to-channel within 10 s between the two (in either
+// order) as an emergency call, as an emergency acknowledgement does.
+void calls_emergency_request(unsigned prefix, unsigned ident1, unsigned ident2, const calls_clock *t);
+
 // A clear-down of channel chan (0..1023): the call on it ends "clear".
 void calls_clear(unsigned chan, const calls_clock *t);
 

@@ -43,6 +43,18 @@ inline unsigned mpt1327_ack_ident2(const mpt1327_reg *r)
 {
     return ((r->w[1] & 3u) << 11) | (r->w[2] >> 5);
 }
+// An emergency call request, RQE: category 0 and type 2 are the request
+// codewords a radio unit sends (the same type as the ahoys the network
+// sends), and function 4 is the emergency call's, as the public MPT 1327
+// signalling standard (January 1988, revised June 1997) lists its
+// request codewords.
+inline bool mpt1327_is_rqe(const mpt1327_reg *r)
+{
+    return mpt1327_cat(r) == 0 && mpt1327_type(r) == 2 && mpt1327_func(r) == 4;
+}
+// Bits 35-47: the requesting unit (From:) of a request codeword, the last
+// 13 bits of its parameter field.
+inline unsigned mpt1327_req_ident2(const mpt1327_reg *r) { return r->w[2] & 0x1FFFu; }
 // Bits 33-45: calling ident (From:) of a go to channel.
 inline unsigned mpt1327_gtc_ident2(const mpt1327_reg *r) { return (r->w[2] >> 2) & 0x1FFFu; }
 // Bits 36, 38, 40, 42, 44 and 46 all set: a clear down.

@@ -430,6 +430,8 @@ void on_address_codeword(const mpt1327_reg *r)
     }
     if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 1)
         calls_ack(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_ack_ident2(r), mpt1327_func(r), &t);
+    if (mpt1327_is_rqe(r))
+        calls_emergency_request(mpt1327_pfix(r), mpt1327_ident1(r), mpt1327_req_ident2(r), &t);
     if (mpt1327_cat(r) == 0 && mpt1327_type(r) == 3 && mpt1327_func(r) == 3)
         on_move(mpt1327_misc_chan(r), t.soundMs);
     if (mpt1327_is_cleardown(r))

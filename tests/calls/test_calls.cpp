@@ -39,6 +39,7 @@ namespace {
 // One event of a script, at sound time ms:
 //   g  a go-to-channel (chan, pfix, from, to, data, outside the plan, receiver unreachable)
 //   a  an acknowledgement (pfix, from as ident2, to as ident1, func)
+//   e  an emergency call request (pfix, from as ident2, to as ident1)
 //   c  a clear-down of chan;  s  the followed call's channel silent
 //   t  a tick;  x  the program ends
 //   k  the receiver confirms chan's frequency;  r  it refuses chan's (0: the one asked)
@@ -111,6 +112,9 @@ std::string run(const script &s)
         case 'a':
             calls_ack(e.pfix, e.to, e.from, e.func, &t);
             break;
+        case 'e':
+            calls_emergency_request(e.pfix, e.to, e.from, &t);
+            break;
         case 'c':
             calls_clear(e.chan, &t);
             break;
@@ -149,6 +153,10 @@ event down(event e)
 event ack(int64_t ms, unsigned from, unsigned to, unsigned func, unsigned pfix = 1)
 {
     return {'a', ms, 0, pfix, from, to, false, false, false, func};
+}
+event rqe(int64_t ms, unsigned from, unsigned to, unsigned pfix = 1)
+{
+    return {'e', ms, 0, pfix, from, to};
 }
 event clear(int64_t ms, unsigned chan)
 {
@@ -215,6 +223,10 @@ const script SCRIPTS[] = {
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5, 2), ack(6, 8, 7, 5), ack(7, 8, 9, 4), gtc(10, 18, 9, 8),
       at('x', 50)},
      " +17 followed +18 busy -17 exit -18 exit"},
+    {"EmergencyRequestMarksTheCall", {.preempt = true, .priority = "1"},
+     {gtc(0, 17, 1, 2), rqe(5, 8, 9), gtc(10, 18, 9, 8), rqe(20, 3, 4, 2), gtc(30, 19, 3, 4), rqe(40, 5, 6),
+      gtc(10050, 20, 5, 6), at('x', 10100)},
+     " +17 followed -17 preempted +18 followed E +19 lower priority +20 lower priority -18 exit -19 exit -20 exit"},
     {"EmergencyAckGoesStale", {.preempt = true},
      {gtc(0, 17, 1, 2), ack(5, 8, 9, 5), gtc(10006, 18, 8, 9), at('x', 20000)},
      " +17 followed +18 busy -17 exit -18 exit"},

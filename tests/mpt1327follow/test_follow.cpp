@@ -613,6 +613,28 @@ TEST(Follow, SignalEndsOpenCalls)
     EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.ended)\""), "5 exit\n");
 }
 
+// An emergency call request (RQE: req func=4, the requesting unit in the
+// parameter's last 13 bits) and an emergency acknowledgement (ack func=5)
+// each mark the go-to-channel between their two units that follows.
+TEST(Follow, EmergencyMarkers)
+{
+    temp_dir dir;
+    dir.write("pelmora.ini", PROFILE);
+    const child_result r = follow(dir,
+                                  {"--rig", "127.0.0.1:" + std::to_string(rig_free_port()), "--calls", "calls.json"},
+                                  generate("sys 0x0509\nrepeat 3 aloha\n"
+                                           "req func=4 pfix=32 ident1=1305 param=1201\n"
+                                           "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\n"
+                                           "ack func=5 pfix=32 ident1=1306 ident2=1202\n"
+                                           "gtc voice pfix=32 ident1=1202 ident2=1306 chan=18\n"
+                                           "req func=0 pfix=32 ident1=1307 param=1203\n"
+                                           "gtc voice pfix=32 ident1=1307 ident2=1203 chan=19\n"
+                                           "repeat 3 aloha\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.emergency)\""), "17 true\n18 true\n19 false\n");
+    EXPECT_EQ(count_of(r.out, " EMERGENCY "), 2) << r.out;
+}
+
 // A calls log on a full disk: the follower goes on, and says so once, on
 // the console and on standard error, naming the log.
 TEST(Follow, CallsLogOnAFullDisk)
