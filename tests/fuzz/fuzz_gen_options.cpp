@@ -2,8 +2,10 @@
 // Fuzz target: the generator's command-line parser. The fuzzer's bytes
 // are the arguments after the program name, separated by NUL bytes (at
 // most 64 of them). An accepted command line must leave every value in
-// the range its option allows and name a scenario unless it asks for
-// help, the version or the demo; a refused one must say why, without control bytes.
+// the range its option allows and, unless it asks for help or the
+// version (which end the reading), name a scenario or ask for the demo
+// and pair the options as they must; a refused one must say why, without
+// control bytes.
 // Parsing the same arguments again must give the same.
 #include <cstdint>
 #include <cstring>
@@ -55,9 +57,13 @@ void check_ranges(const gen_options *o)
                          m.fmMistuneHz <= 5000),
                "FM in range");
     fuzz_check(o->rigPort >= -1 && o->rigPort <= 65535, "receiver port in range");
+    // Help and version end the reading: what came before them is not
+    // checked against the other options.
+    if (o->help || o->version)
+        return;
     fuzz_check(o->rigPort >= 0 || (!o->rigGqrx && !o->profile), "receiver options with --rig");
     fuzz_check(o->rigPort < 0 || !o->list, "no list with --rig");
-    fuzz_check(o->scenario || o->help || o->version || o->showDemo, "a scenario or a request");
+    fuzz_check(o->scenario || o->showDemo, "a scenario or a request");
 }
 
 }  // namespace

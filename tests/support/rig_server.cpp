@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rigproto.h"
+
 namespace {
 
 int listen_on(int port, int *bound)
@@ -35,9 +37,11 @@ int listen_on(int port, int *bound)
     return fd;
 }
 
-// The answer of server s to line, or "" for none.
-std::string answer(const rig_server *s, const std::string &line)
+// The answer of server s to line, or "" for none, for a receiver tuned
+// to *hz; *closing set when the connection is to close after it.
+std::string answer(const rig_server *s, const std::string &line, int64_t *hz, bool *closing)
 {
+    std::string reply;
     switch (s->kind) {
     case SERVER_RIGCTLD:
     case SERVER_HANGS_UP:
@@ -47,7 +51,8 @@ std::string answer(const rig_server *s, const std::string &line)
             return "1\n";
         return line.rfind("F currVFO ", 0) == 0 ? "RPRT 0\n" : "RPRT -1\n";
     case SERVER_GQRX:
-        return line.rfind("F ", 0) == 0 ? "RPRT 0\n" : line[0] == '\\' ? "" : "RPRT 1\n";
+        *closing = rigproto_answer(true, line, hz, &reply);
+        return reply;
     case SERVER_SILENT:
         return "";
     case SERVER_REFUSES:
@@ -62,6 +67,7 @@ void serve(rig_server *s)
 {
     int client = -1;
     std::string buf;
+    int64_t hz = 0;  // the frequency tuned (gqrx)
     while (!s->stop) {
         pollfd p[2] = {{s->listenFd, POLLIN, 0}, {client, POLLIN, 0}};
         if (poll(p, client >= 0 ? 2 : 1, 20) <= 0)
@@ -90,25 +96,27 @@ void serve(rig_server *s)
             client = -1;
             continue;
         }
-        buf.append(tmp, size_t(n));
-        size_t nl;
-        while ((nl = buf.find('\n')) != std::string::npos) {
-            const std::string line = buf.substr(0, nl);
-            buf.erase(0, nl + 1);
-            if (s->kind == SERVER_GQRX)
-                buf.clear();  // the rest of the read is lost
+        std::vector<std::string> lines;
+        if (s->kind == SERVER_GQRX) {
+            lines.push_back(rigproto_gqrx_command(tmp, size_t(n)));  // the rest of the read is lost
+        } else {
+            buf.append(tmp, size_t(n));
+            for (size_t nl; (nl = buf.find('\n')) != std::string::npos; buf.erase(0, nl + 1))
+                lines.push_back(buf.substr(0, nl));
+        }
+        for (const std::string &line : lines) {
             {
                 std::lock_guard<std::mutex> g(s->lock);
                 s->lines.push_back(line);
                 s->times.push_back(readUs);
             }
-            const std::string a = answer(s, line);
-            if (a.empty())
-                continue;
-            if (s->replyDelayMs)
+            bool closing = false;
+            const std::string a = answer(s, line, &hz, &closing);
+            if (!a.empty() && s->replyDelayMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(s->replyDelayMs));
-            send(client, a.data(), a.size(), MSG_NOSIGNAL);
-            if (s->dropNext.exchange(false) || s->kind == SERVER_HANGS_UP) {
+            if (!a.empty())
+                send(client, a.data(), a.size(), MSG_NOSIGNAL);
+            if (closing || (!a.empty() && (s->dropNext.exchange(false) || s->kind == SERVER_HANGS_UP))) {
                 close(client);
                 client = -1;
                 break;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Small rigctl servers for the follower's tests and benchmark, on 127.0.0.1 at a port
 // the system picks, each in a thread of its own: a rigctld-like one, one
-// with gqrx's ways (one line taken per read, one client, no answer to
+// with gqrx's ways (the simulated receiver's gqrx dialect, rigproto.h: one
+// command a read, one client, "RPRT 1" to what gqrx does not know, as
 // "\chk_vfo"), one that never answers, one that refuses every frequency,
 // one that hangs up after every answer, one that answers garbage.
 #pragma once
@@ -15,7 +16,7 @@
 enum rig_server_kind {
     SERVER_RIGCTLD,      // "\chk_vfo" -> "0", "F HZ" -> "RPRT 0"
     SERVER_RIGCTLD_VFO,  // "\chk_vfo" -> "1", wants "F currVFO HZ" ("RPRT -1" otherwise)
-    SERVER_GQRX,         // the first line of each read only; a new client closes the old
+    SERVER_GQRX,         // rigproto's gqrx dialect; a new client closes the old
     SERVER_SILENT,       // reads, never answers
     SERVER_REFUSES,      // "F ..." -> "RPRT -4" (hamlib's "not implemented")
     SERVER_HANGS_UP,     // as SERVER_RIGCTLD, and closes the connection after each answer

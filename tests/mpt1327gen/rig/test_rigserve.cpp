@@ -93,12 +93,14 @@ TEST(RigServe, AnswersInBothBehaviours)
         {false, "f\n", "229000000\n", 229000000},
         {false, "\\get_freq\n", "229000000\n", 229000000},
         {false, "\\chk_vfo\n", "0\n", 229000000},
-        {true, "\\chk_vfo\n", "", 229000000},
+        {true, "\\chk_vfo\n", "RPRT 1\n", 229000000},  // gqrx does not know it
         {false, "m\n", "FM\n12500\n", 229000000},
         {false, "s\n", "0\nVFOA\n", 229000000},
         {true, "\\get_powerstat\n", "1\n", 229000000},
         {false, "\\no_such_command\n", "", 229000000},
-        {true, "\\no_such_command\n", "", 229000000},
+        {true, "\\no_such_command\n", "RPRT 1\n", 229000000},
+        {true, "Z 1\n", "RPRT 1\n", 229000000},
+        {true, "\n", "", 229000000},
         {false, "Z 1\n", "", 229000000},
         {false, "\n", "", 229000000},
         // Two commands in one read: both taken, or only the first.

@@ -13,37 +13,18 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "numarg.h"
+#include "rigproto.h"
 
 namespace {
 
 // Longest command line kept; a longer one is dropped up to its line end.
 constexpr size_t RIGSERVE_LINE_MAX = 256;
-// Largest frequency taken, hertz, either sign: beyond it hertz do not fit
-// in 64 bits as whole numbers held exactly.
-constexpr double RIGSERVE_HZ_MAX = 1e15;
-
-// What hamlib's NET rigctl client reads on opening: protocol 1, model 2,
-// one receive range (0 to 10 GHz, FM, VFO A) and no transmit range, a
-// 1 Hz step, the 12.5 kHz FM filter, no RIT, XIT, IF shift, announcements,
-// preamplifier or attenuator, no functions, levels or parameters, and no
-// VFO selection (so it neither asks for nor sets one).
-const char DUMP_STATE[] =
-    "1\n2\n0\n"
-    "0.000000 10000000000.000000 0x40 -1 -1 0x1 0x0\n0 0 0 0 0 0 0\n"
-    "0 0 0 0 0 0 0\n"
-    "0x40 1\n0 0\n"
-    "0x40 12500\n0 0\n"
-    "0\n0\n0\n0\n\n\n"
-    "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"
-    "has_set_vfo=0\nhas_get_vfo=0\nhas_set_freq=1\nhas_get_freq=1\ndone\n";
 
 struct client {
     int fd;
@@ -71,58 +52,16 @@ int reply(int fd, const char *text)
     return send(fd, text, n, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(n) ? 0 : -1;
 }
 
-// The whole of text as a frequency, rounded to hertz: 0 with *hz set, or -1.
-int read_hz(const std::string &text, int64_t *hz)
-{
-    double x;
-    if (numarg_real(text.c_str(), -RIGSERVE_HZ_MAX, RIGSERVE_HZ_MAX, &x) != 0)
-        return -1;
-    *hz = std::llround(x);
-    return 0;
-}
-
 // Carries out one command line for the client on fd. Returns 0, or -1
 // when the connection is to be closed.
 int command(int fd, const std::string &line)
 {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
-        const size_t end = line.find_first_of(" \t\r", at);
-        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end;
-    }
-    if (words.empty())
-        return 0;
-    const std::string &cmd = words[0];
-    if (cmd == "F" || cmd == "\\set_freq") {
-        int64_t hz;
-        if (words.size() < 2 || read_hz(words[1], &hz) != 0)
-            return reply(fd, rigserve_gqrx ? "RPRT 1\n" : "RPRT -1\n");
-        rigserve_hz.store(hz);
-        return reply(fd, "RPRT 0\n");
-    }
-    if (cmd == "f" || cmd == "\\get_freq") {
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld\n", static_cast<long long>(rigserve_hz.load()));
-        return reply(fd, text);
-    }
-    if (cmd == "m" || cmd == "\\get_mode")
-        return reply(fd, "FM\n12500\n");
-    if (cmd == "s" || cmd == "\\get_split_vfo")
-        return reply(fd, "0\nVFOA\n");
-    if (cmd == "\\get_powerstat")
-        return reply(fd, "1\n");
-    if (cmd == "\\chk_vfo")
-        return rigserve_gqrx ? 0 : reply(fd, "0\n");
-    if (cmd == "\\dump_state")
-        return reply(fd, DUMP_STATE);
-    if (cmd == "q" || cmd == "Q") {
-        if (!rigserve_gqrx)
-            reply(fd, "RPRT 0\n");
-        return -1;
-    }
-    return 0;
+    int64_t hz = rigserve_hz.load();
+    std::string text;
+    const bool closing = rigproto_answer(rigserve_gqrx, line, &hz, &text);
+    rigserve_hz.store(hz);
+    const int sent = text.empty() ? 0 : reply(fd, text.c_str());
+    return closing ? -1 : sent;
 }
 
 // Reads what the client sent and answers it: 0, or -1 when it is to be closed.
@@ -134,11 +73,8 @@ int serve(client *c)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
     if (n == 0)
         return -1;
-    if (rigserve_gqrx) {
-        const char *nl = static_cast<const char *>(std::memchr(buf, '\n', static_cast<size_t>(n)));
-        return command(c->fd, std::string(buf, nl ? static_cast<size_t>(nl - buf)
-                                                  : static_cast<size_t>(n)));
-    }
+    if (rigserve_gqrx)
+        return command(c->fd, rigproto_gqrx_command(buf, static_cast<size_t>(n)));
     for (ssize_t i = 0; i < n; i++) {
         if (buf[i] != '\n') {
             if (c->line.size() < RIGSERVE_LINE_MAX)
