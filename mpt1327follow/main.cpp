@@ -180,20 +180,20 @@ int fit(char *line, int n, const char *a, const char *b = "", const char *c = ""
     return n + need;
 }
 
-// Adds "  " and the network's name after the n bytes of line, the name cut
-// to the room left (at a character's start), or nothing when there is no
-// room for a character of it.
+// Adds "  " and the network's name after the n bytes of line, a name too
+// long for the room left cut (at a character's start) and ended by "...",
+// or nothing when there is no room for a character of it and the dots.
 void fit_name(char *line, int n, const char *name)
 {
-    if (n + 3 > CONSOLE_COLUMNS)
+    if (n + 6 > CONSOLE_COLUMNS)
         return;
     const int len = std::snprintf(line + n, size_t(CONSOLE_COLUMNS + 1 - n), "  %s", name);
     if (n + len <= CONSOLE_COLUMNS)
         return;
-    int end = CONSOLE_COLUMNS;
+    int end = CONSOLE_COLUMNS - 3;
     while (end > n + 2 && (uint8_t(line[end]) & 0xC0) == 0x80)
         end--;  // not inside a UTF-8 sequence
-    line[end] = 0;
+    std::memcpy(line + end, "...", 4);
 }
 
 // Standard output and standard error on one terminal: a message of

@@ -825,9 +825,9 @@ TEST(Follow, EightyColumns)
     EXPECT_EQ(calls, 4) << r.out;
     EXPECT_NE(r.out.find("ch 1023  (127) 8190 -> 8191  voice EMERGENCY  (receiver unreachable)"), std::string::npos)
         << r.out;
-    // The network's name cut to the room left (not inside its two-byte
-    // character).
-    EXPECT_NE(r.out.find("ch 5  169.8625 MHz  (1) 3 -> 2  voice  (receiver unreachable)  N\xc3\xa9NNNN\r\n"),
+    // The network's name cut to the room left, ended by "..." (not inside
+    // its two-byte character).
+    EXPECT_NE(r.out.find("ch 5  169.8625 MHz  (1) 3 -> 2  voice  (receiver unreachable)  N\xc3\xa9N...\r\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(count_of(r.out, "Connection refused"), 1) << r.out;
