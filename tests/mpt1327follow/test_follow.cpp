@@ -74,6 +74,13 @@ void rigctld_start(rigctld *r, const std::string &log, int port, bool vfoMode = 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// The test's profile in dir, and rigctld on a free port logging there.
+void start_in(const temp_dir &dir, rigctld *r)
+{
+    dir.write("pelmora.ini", PROFILE);
+    rigctld_start(r, dir.path + "/rigctld.log", rig_free_port());
+}
+
 void rigctld_stop(rigctld *r)
 {
     kill(r->c.pid, SIGTERM);
@@ -237,9 +244,8 @@ const std::string TWO_FIELDS = "\"\\(.chan) \\(.from) \\(.to) \\(.kind) \\(.foll
 TEST(Follow, TwoReceiversWithRigctld)
 {
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json",
                                         "--ignore", "666"},
                                   generate(TWO_SCENARIO));
@@ -397,9 +403,8 @@ TEST_P(FollowOne, LeavesAndComesBack)
 {
     const one_case &oc = GetParam();
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const std::string scenario = std::string("sys 0x0509\nrepeat 3 aloha\n"
                                              "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\n"
                                              "silence 0.3\nsys 0x0509 sync=3b28\n") +
@@ -659,9 +664,8 @@ TEST(Follow, CallsLogOnAFullDisk)
 TEST(Follow, FileFasterThanRealTime)
 {
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     std::string scenario = "sys 0x0509\nrepeat 3 aloha\n";
     for (int chan = 1; chan <= 12; chan++)
         scenario += "gtc voice pfix=32 ident1=1305 ident2=" + std::to_string(1200 + chan) + " chan=" +
@@ -731,9 +735,8 @@ TEST(Follow, ProfileReadAgain)
 TEST(Follow, PreemptedCallEnds)
 {
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json",
                                         "--priority", "1306", "--preempt"},
                                   generate("sys 0x0509\nrepeat 3 aloha\n"
@@ -764,9 +767,8 @@ TEST_P(FollowMove, ControlChannelMoves)
 {
     const move_case &mc = GetParam();
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const child_result r = follow(dir, {mc.mode, "--rig", "127.0.0.1:" + std::to_string(rig.port)},
                                   generate(std::string("sys 0x0509\nrepeat 3 aloha\nmisc func=3 pfix=32 ident1=0 chan=") +
                                            mc.after));
