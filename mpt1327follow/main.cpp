@@ -52,7 +52,8 @@ Options:
   --profile FILE    network profiles (default pelmora.ini in the current
                     directory): BASE, OFFSET, STEP, CC, NAME as pelmora reads
                     them, and FIRST and LAST, the plan's channel range
-                    (default 1 and 1023)
+                    (default 1 and 1023); read again at every change of
+                    network and on SIGHUP; a FILE given must exist
   --rig HOST:PORT   the receiver's rigctl server (default 127.0.0.1:4532)
   --one-receiver    one receiver: it leaves the control channel for each
                     followed call and comes back at its end (default: two
@@ -76,8 +77,8 @@ A LIST is comma-separated items: an ident (1234), a range (1200-1299), and
 either after a prefix (42/1234, 42/1200-1299). An item matches a call when
 the calling or the called unit is in it. An emergency call ranks highest.
 
-Exit status: 0 the input ended or a signal stopped it; 2 a bad command line
-or the sound input failed.
+Exit status: 0 the input ended or a signal stopped it; 2 a bad command line,
+a missing --profile, or the sound input failed.
 )";
 
 constexpr int RATE = 10800;
