@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The calls log: one JSON object a line for every call, written when it
-// ends. Keys, in this order:
+// ends (through the log writer, opened as a JSON log: LOGFILE_JSON, so that
+// its note of lines a full disk left out is an object too). Keys, in this
+// order:
 //   start, end   ISO 8601 local time with milliseconds and the UTC offset,
-//                "2026-12-18T17:57:44.123+01:00"
+//                "2026-12-18T17:57:44.123+01:00" (logfile_time)
 //   sys          the system identity code as text, "0x2491"
 //   network      the profile's NAME of the network, or null
 //   chan         traffic channel number

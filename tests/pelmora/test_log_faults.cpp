@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 #include <vector>
 
 #include "child.h"
@@ -109,13 +108,20 @@ TEST(LogFaults, AJsonLogNotesWhatItMissedAsJson)
     const std::string again = "Log file \"calls.json\" written again; report lines missing from it: 2\n";
     EXPECT_EQ(r.out, full + again);
     EXPECT_EQ(r.err, "test_pelmora_log_faults: " + full + "test_pelmora_log_faults: " + again);
+    // {"n":1}, the note, {"n":4}: the note's times in the calls' own form.
     const std::string log = dir.read("calls.json");
-    const std::string time = "\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}\"";
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(log, m, std::regex("\\{\"n\":1\\}\n\\{\"missed\":2,\"since\":(" + time +
-                                                    "),\"until\":(" + time + ")\\}\n\\{\"n\":4\\}\n")))
-        << log;
-    EXPECT_LE(m[1].str(), m[2].str());
+    const std::string head = "{\"n\":1}\n{\"missed\":2,\"since\":\"", mid = "\",\"until\":\"",
+                      tail = "\"}\n{\"n\":4}\n";
+    const size_t time = 29;  // 2026-12-18T17:57:44.123+01:00
+    ASSERT_EQ(log.size(), head.size() + time + mid.size() + time + tail.size()) << log;
+    EXPECT_EQ(log.substr(0, head.size()), head) << log;
+    EXPECT_EQ(log.substr(head.size() + time, mid.size()), mid) << log;
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    const std::string since = log.substr(head.size(), time), until = log.substr(head.size() + time + mid.size(), time);
+    for (const std::string &t : {since, until})
+        EXPECT_TRUE(t[4] == '-' && t[10] == 'T' && t[19] == '.' && (t[23] == '+' || t[23] == '-') && t[26] == ':')
+            << t;
+    EXPECT_LE(since, until);
 }
 
 }  // namespace
