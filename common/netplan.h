@@ -47,7 +47,7 @@ constexpr int NETPLAN_CACHE_SYSTEMS = 16;
 
 // The plans of the networks heard, each at an address that stays its own
 // while the cache lives, so that a call can keep a pointer to its
-// network's name. Zero-initialised, or by netplan_cache_init.
+// network's name. Set up by netplan_cache_init.
 struct netplan_cache {
     const char *file;  // the profile file (the caller's storage)
     int count;         // entries in use, 0..NETPLAN_CACHE_SYSTEMS
