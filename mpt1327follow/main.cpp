@@ -268,8 +268,7 @@ void retune()
 
 // The plan of network sys, read from the profile again (it may have been
 // edited) at every network change and on SIGHUP (why: said whatever it
-// holds); a plan that changed is said too. The control channel expected
-// is the plan's.
+// holds); a plan that changed is said too.
 void plan_use(uint16_t sys, const char *why)
 {
     const netplan before = *netplan_cache_get(&plans, sys, false);
@@ -280,7 +279,10 @@ void plan_use(uint16_t sys, const char *why)
                     opts.profile, why ? " on " : "", why ? why : "", plan->name, plan->control, plan->first,
                     plan->last);
     }
-    policy_do(follow_policy_control(&policy, hz_of(plan->control)));
+    // A network heard brings its control channel; on SIGHUP only an edited
+    // one moves the receiver (from a channel a move message named, say).
+    if (!why || before.control != plan->control)
+        policy_do(follow_policy_control(&policy, hz_of(plan->control)));
 }
 
 // The status line, stallMs after the last sound came (a stall of a
