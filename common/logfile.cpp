@@ -171,6 +171,12 @@ int logfile_write_whole(const logfile *log, const char *line, size_t len)
 
 }  // namespace
 
+unsigned logfile_hangups()
+{
+    logfile_catch_hangup();
+    return logfileHangups.load(std::memory_order_relaxed);
+}
+
 int logfile_open(logfile *log, const char *name, logfile_format format)
 {
     logfile_catch_hangup();

@@ -42,6 +42,10 @@ struct logfile {
 // program: it makes every open log open its name again at its next line.
 int logfile_open(logfile *log, const char *name, logfile_format format = LOGFILE_TEXT);
 
+// Makes SIGHUP count instead of ending the program, as logfile_open
+// does, for a program that acts on it too: the SIGHUPs counted so far.
+unsigned logfile_hangups();
+
 // Appends text (null-terminated) and a newline to an open log with one
 // write. First, when the file at the log's name is no longer the open one
 // (deleted, or renamed and perhaps replaced) or a SIGHUP came, the name is

@@ -73,6 +73,7 @@ int follow_opts_parse(int argc, char **argv, follow_options *o, char *msg, size_
             break;
         case O_PROFILE:
             o->profile = c.value;
+            o->profileGiven = true;
             break;
         case O_RIG:
             if (opts_rig(c.value, o) != 0)

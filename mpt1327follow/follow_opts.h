@@ -10,6 +10,7 @@
 struct follow_options {
     const char *device;    // ALSA capture device ("default")
     const char *profile;   // the profile file ("pelmora.ini" in the current directory)
+    bool profileGiven;     // named by --profile (then it must exist)
     char rigHost[256];     // the receiver's rigctl server: host (name or address) ...
     char rigPort[16];      // ... and port
     const char *calls;     // the JSON calls log, or null

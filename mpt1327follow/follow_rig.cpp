@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "numarg.h"
+
 namespace {
 
 enum rig_state {
@@ -31,6 +33,7 @@ constexpr int64_t RIG_IDLE_MS = 100;
 
 const char *rigHost = nullptr;
 const char *rigPort = nullptr;
+char address[300] = "";          // as messages show it
 sockaddr_storage rigAddr;
 socklen_t rigAddrLen = 0;        // 0: not resolved
 rig_state state = RS_DOWN;
@@ -45,8 +48,11 @@ int64_t sent = 0;                // the frequency in flight
 int64_t tuned = 0;               // the last one confirmed
 int64_t done = 0;                // the last one answered (tuned or refused)
 bool trouble = false;
+bool chkLate = false;            // "\chk_vfo" timed out: its answer may still come first
+bool answeredHere = false;       // this connection has answered something
+bool hungUp = false;             // the last one was closed by the receiver after an answer
 rig_event queued = RIG_NOTHING;  // an event found while another was returned
-char text[160] = "";
+char text[400] = "";
 char out[64];                    // the command being written
 int outLen = 0, outPos = 0;
 char in[256];                    // the answer being read
@@ -79,19 +85,21 @@ rig_event rig_fail(int64_t nowMs, const char *why)
     backoff = backoff * 2 > RIG_BACKOFF_MAX_MS ? RIG_BACKOFF_MAX_MS : backoff * 2;
     inLen = outLen = outPos = 0;
     tuned = done = 0;  // what the receiver is tuned to is not known on the next connection
+    hungUp = answeredHere && std::strcmp(why, "closed the connection") == 0;
+    answeredHere = chkLate = false;
     if (trouble)
         return RIG_NOTHING;
     trouble = true;
-    std::snprintf(text, sizeof text, "receiver %s:%s %s", rigHost, rigPort, why);
+    std::snprintf(text, sizeof text, "receiver %s %s", address, why);
     return RIG_TROUBLE;
 }
 
-// An answer came: trouble, if any, is over.
+// A rigctl reply came: trouble, if any, is over.
 rig_event rig_answered()
 {
-    backoff = RIG_BACKOFF_FIRST_MS;
     if (!trouble)
         return RIG_NOTHING;
+    backoff = RIG_BACKOFF_FIRST_MS;
     trouble = false;
     return RIG_BACK;
 }
@@ -143,17 +151,70 @@ void rig_connect(int64_t nowMs)
     deadline = nowMs + RIG_CONNECT_MS;
 }
 
-// One line of an answer, without its end.
-rig_event rig_line(const char *line)
+// true for a rigctl reply "RPRT n", n a decimal integer.
+bool rig_is_reply(const char *line)
 {
-    if (state == RS_CHECK) {
-        const size_t n = std::strlen(line);
-        vfoMode = n > 0 && line[n - 1] == '1' && std::strncmp(line, "RPRT", 4) != 0;
-        state = RS_READY;
-        return rig_answered();
+    if (std::strncmp(line, "RPRT ", 5) != 0)
+        return false;
+    const char *d = line + 5 + (line[5] == '-');
+    if (*d == 0)
+        return false;
+    for (; *d; d++)
+        if (*d < '0' || *d > '9')
+            return false;
+    return true;
+}
+
+// An answer that is not a rigctl reply: trouble, told once with what it
+// was (shown safely: it may hold anything).
+rig_event rig_garbage(const char *line)
+{
+    done = sent;
+    state = RS_READY;
+    if (trouble)
+        return RIG_NOTHING;
+    trouble = true;
+    char shown[48];
+    numarg_shown(shown, sizeof shown, line, std::strlen(line));
+    std::snprintf(text, sizeof text, "receiver %s answers '%s', not a rigctl reply", address, shown);
+    return RIG_TROUBLE;
+}
+
+// The answer to "\chk_vfo", from line.
+void rig_check_answer(const char *line)
+{
+    const size_t n = std::strlen(line);
+    vfoMode = n > 0 && line[n - 1] == '1' && !rig_is_reply(line);
+    answeredHere = true;
+}
+
+// One line of an answer, without its end, at nowMs.
+rig_event rig_line(const char *line, int64_t nowMs)
+{
+    if (chkLate && state == RS_WAIT && !rig_is_reply(line)) {
+        // Answers come in order: before "F"'s, a line that is not a reply
+        // is the slow "\chk_vfo"'s answer, and "F"'s has its whole wait
+        // from now.
+        chkLate = false;
+        rig_check_answer(line);
+        deadline = nowMs + RIG_REPLY_MS;
+        return RIG_NOTHING;
     }
-    if (state != RS_WAIT || std::strncmp(line, "RPRT ", 5) != 0)
-        return RIG_NOTHING;  // a late answer to "\chk_vfo", or anything else: not ours
+    if (state == RS_CHECK) {
+        // "0" or "1" from rigctld, "RPRT 1" from gqrx: the line is the
+        // answer, whatever it holds (F's answer tells whether it is sane).
+        rig_check_answer(line);
+        state = RS_READY;
+        // With a frequency wanted, or from a receiver that hung up after
+        // answering, trouble is over when "F" is answered.
+        return follow_rig_pending() || hungUp ? RIG_NOTHING : rig_answered();
+    }
+    if (state != RS_WAIT)
+        return RIG_NOTHING;  // a late answer to "\chk_vfo": not ours
+    if (!rig_is_reply(line))
+        return rig_garbage(line);
+    answeredHere = true;
+    hungUp = chkLate = false;
     state = RS_READY;
     done = sent;
     const rig_event back = rig_answered();
@@ -191,7 +252,7 @@ rig_event rig_read(int64_t nowMs)
             *nl = 0;
             if (nl > in && nl[-1] == '\r')
                 nl[-1] = 0;
-            const rig_event ev = rig_line(in);
+            const rig_event ev = rig_line(in, nowMs);
             const int used = int(nl - in) + 1;
             std::memmove(in, nl + 1, size_t(inLen - used));
             inLen -= used;
@@ -210,10 +271,11 @@ void follow_rig_start(const char *host, const char *port)
     follow_rig_stop();
     rigHost = host;
     rigPort = port;
+    std::snprintf(address, sizeof address, std::strchr(host, ':') ? "[%.255s]:%s" : "%.255s:%s", host, port);
     rig_resolve();
     retryAt = 0;
     backoff = RIG_BACKOFF_FIRST_MS;
-    vfoMode = trouble = false;
+    vfoMode = trouble = answeredHere = hungUp = chkLate = false;
     wanted = sent = tuned = done = 0;
     queued = RIG_NOTHING;
     inLen = outLen = outPos = 0;
@@ -268,10 +330,12 @@ rig_event follow_rig_poll(int64_t nowMs)
         if (ev != RIG_NOTHING)
             return ev;
     }
-    if (state == RS_CHECK && nowMs >= deadline)
-        state = RS_READY;  // no answer: a server that does not know the question
+    if (state == RS_CHECK && nowMs >= deadline) {
+        state = RS_READY;  // no answer yet: a server that does not know the question, or a slow one
+        chkLate = true;
+    }
     if (state == RS_WAIT && nowMs >= deadline)
-        return rig_fail(nowMs, "does not answer (no reply within 3 s)");
+        return rig_fail(nowMs, "does not answer (no reply within 5 s)");
     if (state == RS_READY && wanted && wanted != tuned && wanted != done) {
         char line[48];
         std::snprintf(line, sizeof line, vfoMode ? "F currVFO %lld\n" : "F %lld\n", (long long)wanted);
@@ -293,6 +357,11 @@ int64_t follow_rig_pending()
     return wanted && wanted != tuned && wanted != done ? wanted : 0;
 }
 
+int64_t follow_rig_answered()
+{
+    return done;
+}
+
 bool follow_rig_trouble()
 {
     return trouble;
@@ -301,6 +370,11 @@ bool follow_rig_trouble()
 const char *follow_rig_text()
 {
     return text;
+}
+
+const char *follow_rig_address()
+{
+    return address;
 }
 
 void follow_rig_stop()

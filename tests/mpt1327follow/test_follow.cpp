@@ -3,10 +3,13 @@
 // the pace of a live channel, hamlib's rigctld (dummy rig) as the
 // independent receiver, whose log and a second client reading "f" tell
 // which frequencies came in which order; the calls log read back with jq,
-// field by field; with the receiver silent, refusing, refusing
-// frequencies or restarted, the same calls decoded; one-receiver mode
-// leaving the control channel and coming back on a clear-down, on silence
-// and on --max-call.
+// field by field; with the receiver slow, silent, refusing, refusing
+// frequencies, restarted, hanging up or answering garbage, the same calls
+// decoded and followed only when confirmed; one-receiver mode leaving the
+// control channel and coming back on a clear-down, on silence, on
+// --max-call and at the stop; a file read faster than real time, the
+// profile edited, a preempted call, the network's move message, lines
+// within 80 columns.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -71,6 +74,13 @@ void rigctld_start(rigctld *r, const std::string &log, int port, bool vfoMode = 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// The test's profile in dir, and rigctld on a free port logging there.
+void start_in(const temp_dir &dir, rigctld *r)
+{
+    dir.write("pelmora.ini", PROFILE);
+    rigctld_start(r, dir.path + "/rigctld.log", rig_free_port());
+}
+
 void rigctld_stop(rigctld *r)
 {
     kill(r->c.pid, SIGTERM);
@@ -114,15 +124,24 @@ std::string ask(int port, const std::string &cmd)
     return got.substr(0, got.find('\n'));
 }
 
+// Where the follower's standard output and error go.
+enum follow_out {
+    OUT_PIPE,      // a pipe, standard error to a file
+    OUT_TERMINAL,  // a terminal, standard error to a file
+    OUT_ONE_TERMINAL,  // both to one terminal
+};
+
 // Runs the follower in dir with args on sound, fed at twice real time in
-// pieces of 10 ms; at(fraction) is called once when that share of the
-// sound has gone. The follower's result.
+// pieces of 10 ms; midway is called once (with the follower) when half of
+// the sound has gone. The follower's result.
 child_result follow(const temp_dir &dir, const std::vector<std::string> &args, const std::string &sound,
-                    const std::function<void()> &midway = nullptr, bool terminal = false)
+                    const std::function<void(const child &)> &midway = nullptr, follow_out out = OUT_PIPE)
 {
     child_spec s;
-    s.terminal = terminal;
+    s.terminal = out != OUT_PIPE;
     s.argv = {FOLLOW_BIN};
+    if (out == OUT_ONE_TERMINAL)
+        s.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", FOLLOW_BIN};
     s.argv.insert(s.argv.end(), args.begin(), args.end());
     s.in = CHILD_OPEN_PIPE;
     s.dir = dir.path;
@@ -133,7 +152,7 @@ child_result follow(const temp_dir &dir, const std::vector<std::string> &args, c
     auto next = std::chrono::steady_clock::now();
     for (size_t at = 0; at < sound.size(); at += piece) {
         if (!done && at >= sound.size() / 2) {
-            midway();
+            midway(c);
             done = true;
         }
         child_feed(&c, sound.substr(at, piece));
@@ -144,8 +163,30 @@ child_result follow(const temp_dir &dir, const std::vector<std::string> &args, c
     child_result r;
     child_read_rest(&c, &r.out);
     r.status = child_wait(&c);
+    r.err = out == OUT_ONE_TERMINAL ? "" : slurp(s.errFile);
+    return r;
+}
+
+// Runs the follower in dir with args on sound from a file, read as fast
+// as it goes.
+child_result follow_file(const temp_dir &dir, const std::vector<std::string> &args, const std::string &sound)
+{
+    child_spec s;
+    s.argv = {FOLLOW_BIN};
+    s.argv.insert(s.argv.end(), args.begin(), args.end());
+    s.in = CHILD_FILE;
+    s.input = sound;
+    s.dir = dir.path;
+    s.errFile = dir.path + "/stderr.txt";
+    child_result r = child_run(&s);
     r.err = slurp(s.errFile);
     return r;
+}
+
+// Seconds of the day of a calls log time ("2026-12-18T18:04:52.436+01:00").
+double day_seconds(const std::string &t)
+{
+    return std::stod(t.substr(11, 2)) * 3600 + std::stod(t.substr(14, 2)) * 60 + std::stod(t.substr(17, 6));
 }
 
 // The duration of a scenario's sound in seconds.
@@ -203,9 +244,8 @@ const std::string TWO_FIELDS = "\"\\(.chan) \\(.from) \\(.to) \\(.kind) \\(.foll
 TEST(Follow, TwoReceiversWithRigctld)
 {
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json",
                                         "--ignore", "666"},
                                   generate(TWO_SCENARIO));
@@ -231,8 +271,9 @@ TEST(Follow, TwoReceiversWithRigctld)
         keys += "start,end,sys,network,chan,freq_hz,prefix,from,to,kind,emergency,followed,why_not,ended,away_s\n";
     EXPECT_EQ(calls_fields(dir, "keys_unsorted | join(\",\")"), keys);
     // The console: a line when each call starts and when it ends.
-    EXPECT_EQ(count_of(r.out, "  followed\n"), 4) << r.out;
-    EXPECT_EQ(count_of(r.out, "not followed: busy\n"), 2) << r.out;
+    EXPECT_EQ(count_of(r.out, "  following  "), 4) << r.out;
+    EXPECT_EQ(count_of(r.out, "  (busy)  "), 1) << r.out;
+    EXPECT_EQ(count_of(r.out, ", not followed: busy\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
@@ -254,12 +295,16 @@ TEST(Follow, RigctldInVfoMode)
     EXPECT_EQ(count_of(r.out, "refused"), 0) << r.out;
 }
 
-// The receiver slow, silent, refusing or gone: the same calls, ended the
-// same ways, are decoded as with a receiver that answers.
+// The receiver slow, silent, refusing, gone, hanging up or answering
+// garbage: the same calls, ended the same ways, are decoded as with a
+// receiver that answers, in time; a call is followed only when the
+// receiver confirmed it, and trouble is told once, saying what it was.
 struct trouble_case {
     const char *name;
-    int kind;          // a rig_server_kind, or -1: a refused port, -2: rigctld restarted midway
+    int kind;            // a rig_server_kind, or -1: a refused port, -2: rigctld restarted midway
+    int replyDelayMs;    // the server's, before each answer
     const char *whyNot;  // what the first call is logged with (followed: null)
+    const char *told;    // on standard error once (a refusal: at every refusal); null: no trouble told
 };
 
 class FollowTrouble : public testing::TestWithParam<trouble_case> {};
@@ -274,7 +319,7 @@ TEST_P(FollowTrouble, NoCodewordLost)
     int port = 0;
     if (tc.kind >= 0) {
         server.kind = rig_server_kind(tc.kind);
-        server.replyDelayMs = tc.kind == SERVER_RIGCTLD ? 2500 : 0;
+        server.replyDelayMs = tc.replyDelayMs;
         rig_server_start(&server);
         port = server.port;
     } else {
@@ -282,36 +327,38 @@ TEST_P(FollowTrouble, NoCodewordLost)
         if (tc.kind == -2)
             rigctld_start(&rig, dir.path + "/rigctld.log", port);
     }
-    std::function<void()> midway;
+    std::function<void(const child &)> midway;
     if (tc.kind == -2)
-        midway = [&] {
+        midway = [&](const child &) {
             rigctld_stop(&rig);
             rigctld_start(&rig, dir.path + "/rigctld2.log", port);
         };
+    const auto t0 = std::chrono::steady_clock::now();
     const child_result r =
         follow(dir, {"--rig", "127.0.0.1:" + std::to_string(port), "--calls", "calls.json", "--ignore", "666"},
                generate(TWO_SCENARIO), midway);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.from) \\(.to) \\(.kind) \\(.ended)\""),
               "17 1201 1305 voice clear\n19 1202 1306 voice reassigned\n19 1204 1308 voice clear\n"
               "18 101 100 data exit\n20 1203 1307 voice exit\n21 666 104 voice exit\n22 1205 1309 voice exit\n"
               "40 103 102 voice exit\n");
     EXPECT_EQ(calls_fields(dir, "select(.chan == 17) | .why_not"), std::string(tc.whyNot) + "\n");
-    // And in time: a decoder held up by the receiver (a 3 s wait for an
-    // answer, a blocking connect) would start the last call seconds after
-    // the sound for it was fed; the bound is the feed's own span plus a
-    // generous margin.
-    const std::string starts = calls_fields(dir, "[.start] | map(.[11:23]) | .[0]");
-    std::vector<double> secs;
-    std::istringstream in(starts);
-    for (std::string t; std::getline(in, t);)
-        secs.push_back(std::stod(t.substr(0, 2)) * 3600 + std::stod(t.substr(3, 2)) * 60 + std::stod(t.substr(6)));
-    ASSERT_EQ(secs.size(), 8u);
-    const double first = secs[0], last = secs[6];  // chan 17 opens first, chan 22 last
-    EXPECT_LT(last - first, sound_seconds(TWO_SCENARIO) / 2 + 1.5) << starts;
+    EXPECT_EQ(calls_fields(dir, "select(.followed and .why_not != null) | .chan"), "");
+    // And in time: a decoder held up by the receiver (a wait for an
+    // answer, a blocking connect) would end its run long after the feed;
+    // the bound is the feed's own span, the longest wait for the last
+    // tune at the end (a connection and an answer, 10 s) and a margin.
+    EXPECT_LT(ran, sound_seconds(TWO_SCENARIO) / 2 + 10 + 1.5);
     // Trouble is told once on standard error, however often it recurs.
-    if (tc.kind == SERVER_SILENT || tc.kind == -1) {
+    if (tc.kind == SERVER_REFUSES) {
+        EXPECT_EQ(count_of(r.err, "mpt1327follow: receiver refused "), count_of(r.err, tc.told)) << r.err;
+        EXPECT_GE(count_of(r.err, tc.told), 1) << r.err;
+    } else if (tc.told) {
         EXPECT_EQ(count_of(r.err, "mpt1327follow: receiver 127.0.0.1:"), 1) << r.err;
+        EXPECT_EQ(count_of(r.err, tc.told), 1) << r.err;
+    } else if (tc.kind != -2) {
+        EXPECT_EQ(count_of(r.err, "mpt1327follow: receiver"), 0) << r.err;
     }
     if (tc.kind >= 0)
         rig_server_stop(&server);
@@ -325,12 +372,15 @@ TEST_P(FollowTrouble, NoCodewordLost)
 }
 
 const trouble_case TROUBLES[] = {
-    // Its 0.5 s over before an answer came.
-    {"Slow", SERVER_RIGCTLD, "superseded"},
-    {"Silent", SERVER_SILENT, "superseded"},
-    {"RefusesFrequencies", SERVER_REFUSES, "refused"},
-    {"RefusesConnections", -1, "receiver unreachable"},
-    {"RigctldRestarted", -2, "null"},
+    // The first call's 0.3 s are over before an answer comes.
+    {"Slow", SERVER_RIGCTLD, 2500, "superseded", nullptr},
+    {"ThreeSecondsAnAnswer", SERVER_RIGCTLD, 3000, "superseded", nullptr},
+    {"Silent", SERVER_SILENT, 0, "superseded", "does not answer (no reply within 5 s)"},
+    {"RefusesFrequencies", SERVER_REFUSES, 0, "refused", "(RPRT -4)"},
+    {"RefusesConnections", -1, 0, "receiver unreachable", "Connection refused"},
+    {"HangsUp", SERVER_HANGS_UP, 0, "receiver unreachable", "closed the connection"},
+    {"Garbage", SERVER_GARBAGE, 0, "receiver unreachable", "answers '?[2Jbusy?', not a rigctl reply"},
+    {"RigctldRestarted", -2, 0, "null", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Receivers, FollowTrouble, testing::ValuesIn(TROUBLES),
@@ -344,6 +394,7 @@ struct one_case {
     const char *traffic;  // the scenario's lines heard on the traffic channel
     std::vector<std::string> args;
     const char *ended;
+    bool term = false;    // SIGTERM midway
 };
 
 class FollowOne : public testing::TestWithParam<one_case> {};
@@ -352,9 +403,8 @@ TEST_P(FollowOne, LeavesAndComesBack)
 {
     const one_case &oc = GetParam();
     temp_dir dir;
-    dir.write("pelmora.ini", PROFILE);
     rigctld rig;
-    rigctld_start(&rig, dir.path + "/rigctld.log", rig_free_port());
+    start_in(dir, &rig);
     const std::string scenario = std::string("sys 0x0509\nrepeat 3 aloha\n"
                                              "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\n"
                                              "silence 0.3\nsys 0x0509 sync=3b28\n") +
@@ -362,9 +412,13 @@ TEST_P(FollowOne, LeavesAndComesBack)
     std::vector<std::string> args = {"--one-receiver", "--rig", "127.0.0.1:" + std::to_string(rig.port),
                                      "--calls", "calls.json"};
     args.insert(args.end(), oc.args.begin(), oc.args.end());
-    const child_result r = follow(dir, args, generate(scenario));
+    std::function<void(const child &)> midway;
+    if (oc.term)
+        midway = [](const child &c) { kill(c.pid, SIGTERM); };
+    const child_result r = follow(dir, args, generate(scenario), midway);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     rigctld_stop(&rig);
+    // Back on the control channel at the end, whatever ended the call.
     EXPECT_EQ(rigctld_freqs(rig.log), (std::vector<long long>{169812500, 170012500, 169812500})) << r.out;
     EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.followed) \\(.ended) \\(.away_s > 0)\""),
               std::string("17 true ") + oc.ended + " true\n");
@@ -375,6 +429,8 @@ const one_case ONES[] = {
     {"ClearDown", "repeat 4 aloha\ncleardown chan=17 cont=1\nsilence 2\n", {}, "clear"},
     {"Silence", "repeat 4 aloha\nsilence 3\n", {"--hold", "1"}, "silence"},
     {"MaxCall", "repeat 25 aloha\n", {"--max-call", "1", "--hold", "10"}, "max-call"},
+    {"InputEnds", "repeat 10 aloha\n", {}, "exit"},
+    {"Signal", "repeat 40 aloha\n", {"--hold", "10"}, "exit", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, FollowOne, testing::ValuesIn(ONES),
@@ -502,7 +558,8 @@ TEST(Follow, InvertedSyncOnTheControlChannel)
 }
 
 // On a terminal, a status line redrawn in place, never wider than 79
-// columns, whatever the network's name: listening, then following.
+// columns, whatever the network's name: listening, then following, and
+// a stall of the input mid-call said.
 TEST(Follow, StatusLineOnATerminal)
 {
     temp_dir dir;
@@ -515,7 +572,8 @@ TEST(Follow, StatusLineOnATerminal)
     const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port)},
                                   generate("sys 0x0509\nrepeat 20 aloha\n"
                                            "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 40 aloha\n"),
-                                  nullptr, true);
+                                  [](const child &) { std::this_thread::sleep_for(std::chrono::milliseconds(2600)); },
+                                  OUT_TERMINAL);
     rig_server_stop(&rig);
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> shown;
@@ -527,14 +585,16 @@ TEST(Follow, StatusLineOnATerminal)
         if (to == std::string::npos || r.out.compare(to, 2, "\r\n") != 0)
             shown.push_back(r.out.substr(from, to == std::string::npos ? std::string::npos : to - from));
     }
-    bool listening = false, following = false;
+    bool listening = false, following = false, stalled = false;
     for (const std::string &l : shown) {
         EXPECT_LE(l.size(), 79u) << l;
         listening |= l.rfind("listening on the control channel (NNNN", 0) == 0;
         following |= l.rfind("following channel 17, 1201 -> 1305, for ", 0) == 0;
+        stalled |= l.rfind("no sound for 2 s; following channel 17, 1201 -> 1305, for ", 0) == 0;
     }
     EXPECT_TRUE(listening) << r.out;
     EXPECT_TRUE(following) << r.out;
+    EXPECT_TRUE(stalled) << r.out;
 }
 
 // SIGTERM ends the calls still open ("exit") and the program with 0.
@@ -551,7 +611,7 @@ TEST(Follow, SignalEndsOpenCalls)
     child c = child_start(&s);
     child_feed(&c, generate("sys 0x0509\nrepeat 3 aloha\ngtc voice pfix=1 ident1=2 ident2=3 chan=5\nrepeat 3 aloha\n"));
     std::string seen;
-    ASSERT_TRUE(child_read_until(&c, "not followed", &seen)) << seen;
+    ASSERT_TRUE(child_read_until(&c, "(receiver unreachable)", &seen)) << seen;
     kill(c.pid, SIGTERM);
     child_read_rest(&c, &seen);
     EXPECT_EQ(child_wait(&c), 0);
@@ -597,6 +657,184 @@ TEST(Follow, CallsLogOnAFullDisk)
     EXPECT_EQ(count_of(r.out, " ended ("), 8) << r.out;
 }
 
+// A recording read as fast as it goes: tunes collapse into the newest,
+// and only the calls whose frequency the receiver confirmed are followed
+// (the others "superseded"); the log's times are the sound's, so that a
+// call's span there is the console's.
+TEST(Follow, FileFasterThanRealTime)
+{
+    temp_dir dir;
+    rigctld rig;
+    start_in(dir, &rig);
+    std::string scenario = "sys 0x0509\nrepeat 3 aloha\n";
+    for (int chan = 1; chan <= 12; chan++)
+        scenario += "gtc voice pfix=32 ident1=1305 ident2=" + std::to_string(1200 + chan) + " chan=" +
+                    std::to_string(chan) + "\naloha\ncleardown chan=" + std::to_string(chan) + " cont=1\n";
+    scenario += "gtc voice pfix=32 ident1=1305 ident2=1201 chan=30\nrepeat 20 aloha\ncleardown chan=30 cont=1\n"
+                "repeat 3 aloha\n";
+    const child_result r = follow_file(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls",
+                                             "calls.json"},
+                                       generate(scenario));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    rigctld_stop(&rig);
+    const std::vector<long long> sent = rigctld_freqs(rig.log);
+    std::istringstream followed(calls_fields(dir, "select(.followed) | .freq_hz"));
+    for (long long hz; followed >> hz;)
+        EXPECT_NE(std::find(sent.begin(), sent.end(), hz), sent.end()) << hz << " followed, never sent";
+    EXPECT_EQ(calls_fields(dir, "select(.followed | not) | .why_not | select(. != \"superseded\")"), "");
+    EXPECT_GE(count_of(calls_fields(dir, ".why_not"), "superseded"), 1) << r.out;
+    const std::string span = calls_fields(dir, "select(.chan == 30) | .start, .end");
+    const double logged = day_seconds(span.substr(span.find('\n') + 1)) - day_seconds(span);
+    const size_t after = r.out.find("ch 30  1201 -> 1305  ended (clear) after ");
+    ASSERT_NE(after, std::string::npos) << r.out;
+    const double shown = std::stod(r.out.substr(after + 41));
+    EXPECT_NEAR(logged, shown, 0.06) << span << r.out;
+    EXPECT_GT(logged, 1.5) << span;
+}
+
+// The profile edited while the follower runs: read again at the next
+// network change, or at once on SIGHUP, and said; the next call is on
+// the new plan.
+TEST(Follow, ProfileReadAgain)
+{
+    const struct { const char *name; bool hangup; const char *between; const char *said; } cases[] = {
+        {"SIGHUP", true, "", "profile pelmora.ini read again on SIGHUP: Harbour \"north\", control channel "
+                             "169.9125 MHz, channels 1 to 30\n"},
+        {"network change", false, "sys 0x0600\nrepeat 3 aloha\nsys 0x0509\n",
+         "profile pelmora.ini read again: Harbour \"north\", control channel 169.9125 MHz, channels 1 to 30\n"},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        dir.write("pelmora.ini", PROFILE);
+        rig_server rig;
+        rig.kind = SERVER_RIGCTLD;
+        rig_server_start(&rig);
+        const std::string scenario = std::string("sys 0x0509\nrepeat 3 aloha\n"
+                                                 "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\n"
+                                                 "cleardown chan=17 cont=1\nrepeat 40 aloha\n") +
+                                     c.between + "repeat 3 aloha\ngtc voice pfix=32 ident1=1306 ident2=1202 chan=18\n"
+                                                 "repeat 3 aloha\n";
+        std::string edited = PROFILE;
+        edited.replace(edited.rfind("BASE=1698000"), 12, "BASE=1699000");
+        edited.replace(edited.rfind("CC=1698125"), 10, "CC=1699125");
+        const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json"},
+                                      generate(scenario), [&](const child &f) {
+                                          dir.write("pelmora.ini", edited);
+                                          if (c.hangup)
+                                              kill(f.pid, SIGHUP);
+                                      });
+        rig_server_stop(&rig);
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.freq_hz)\""), "17 170012500\n18 170125000\n") << c.name << r.out;
+        EXPECT_EQ(count_of(r.out, c.said), 1) << c.name << r.out;
+    }
+}
+
+// A call ranked above the held one takes the receiver with --preempt:
+// the held call ends "preempted" then, not when it would have ended.
+TEST(Follow, PreemptedCallEnds)
+{
+    temp_dir dir;
+    rigctld rig;
+    start_in(dir, &rig);
+    const child_result r = follow(dir, {"--rig", "127.0.0.1:" + std::to_string(rig.port), "--calls", "calls.json",
+                                        "--priority", "1306", "--preempt"},
+                                  generate("sys 0x0509\nrepeat 3 aloha\n"
+                                           "gtc voice pfix=32 ident1=1305 ident2=1201 chan=17\nrepeat 5 aloha\n"
+                                           "gtc voice pfix=32 ident1=1306 ident2=1202 chan=19\nrepeat 5 aloha\n"
+                                           "cleardown chan=19 cont=1\nrepeat 5 aloha\ncleardown chan=17 cont=1\n"
+                                           "repeat 3 aloha\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    rigctld_stop(&rig);
+    EXPECT_EQ(rigctld_freqs(rig.log), (std::vector<long long>{170012500, 170037500}));
+    EXPECT_EQ(calls_fields(dir, "\"\\(.chan) \\(.followed) \\(.ended)\""), "17 true preempted\n19 true clear\n");
+}
+
+// The network's move message: one receiver goes to the control channel it
+// names, and back when nothing is heard there; two receivers only say it;
+// a channel outside the plan is not followed.
+struct move_case {
+    const char *name;
+    const char *mode;    // --one-receiver, or another option for two receivers
+    const char *after;   // the scenario after the move
+    std::vector<long long> tuned;
+    const char *said;
+};
+
+class FollowMove : public testing::TestWithParam<move_case> {};
+
+TEST_P(FollowMove, ControlChannelMoves)
+{
+    const move_case &mc = GetParam();
+    temp_dir dir;
+    rigctld rig;
+    start_in(dir, &rig);
+    const child_result r = follow(dir, {mc.mode, "--rig", "127.0.0.1:" + std::to_string(rig.port)},
+                                  generate(std::string("sys 0x0509\nrepeat 3 aloha\nmisc func=3 pfix=32 ident1=0 chan=") +
+                                           mc.after));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    rigctld_stop(&rig);
+    EXPECT_EQ(rigctld_freqs(rig.log), mc.tuned) << r.out;
+    EXPECT_NE(r.out.find(mc.said), std::string::npos) << r.out;
+}
+
+const move_case MOVES[] = {
+    {"OneReceiver", "--one-receiver", "20\nrepeat 40 aloha\n", {169812500, 170050000},
+     "the network moves to control channel 20 (170.0500 MHz)\n"},
+    {"OneReceiverNothingThere", "--one-receiver", "20\nrepeat 2 aloha\nsilence 4\nsys 0x0509\nrepeat 3 aloha\n",
+     {169812500, 170050000, 169812500}, "nothing heard on the control channel moved to: back on 169.8125 MHz\n"},
+    {"TwoReceivers", "--max-call=120", "20\nrepeat 10 aloha\n", {},
+     "control channel 20 (170.0500 MHz): tune the control channel's receiver there\n"},
+    {"OutsideThePlan", "--one-receiver", "40\nrepeat 10 aloha\n", {169812500},
+     "control channel 40 (170.3000 MHz), outside the plan: not followed\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, FollowMove, testing::ValuesIn(MOVES),
+                         [](const testing::TestParamInfo<move_case> &i) { return i.param.name; });
+
+// On one terminal for both outputs, within 80 columns: every call line,
+// however long the network's name and the call's numbers, and trouble
+// told once (not on standard error and standard output both).
+TEST(Follow, EightyColumns)
+{
+    temp_dir dir;
+    std::string profile = PROFILE;
+    profile.replace(profile.find("Harbour \"north\""), 15, "N\xc3\xa9" + std::string(120, 'N'));
+    profile.replace(profile.find("LAST=30"), 7, "LAST=1023");
+    dir.write("pelmora.ini", profile);
+    const int port = rig_free_port();
+    const child_result r =
+        follow(dir, {"--rig", "127.0.0.1:" + std::to_string(port)},
+               generate("sys 0x0509\nrepeat 3 aloha\nack func=5 pfix=127 ident1=8191 ident2=8190\n"
+                        "gtc voice pfix=127 ident1=8191 ident2=8190 chan=1023\nrepeat 3 aloha\n"
+                        "gtc voice pfix=1 ident1=2 ident2=3 chan=5\nrepeat 3 aloha\n"
+                        "cleardown chan=1023 cont=1\nrepeat 3 aloha\n"),
+               nullptr, OUT_ONE_TERMINAL);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::istringstream in(r.out);
+    int calls = 0;
+    for (std::string line; std::getline(in, line, '\n');) {
+        line.pop_back();  // a terminal's "\r\n"
+        const size_t cr = line.rfind('\r');  // the status line's redraws, then the line
+        std::string shown = line.substr(cr == std::string::npos ? 0 : cr + 1);
+        if (shown.rfind("\033[K", 0) == 0)
+            shown.erase(0, 3);
+        if (shown.find(" -> ") == std::string::npos)
+            continue;
+        calls++;
+        EXPECT_LE(shown.size(), 80u) << shown;
+    }
+    EXPECT_EQ(calls, 4) << r.out;
+    EXPECT_NE(r.out.find("ch 1023  (127) 8190 -> 8191  voice EMERGENCY  (receiver unreachable)"), std::string::npos)
+        << r.out;
+    // The network's name cut to the room left, ended by "..." (not inside
+    // its two-byte character).
+    EXPECT_NE(r.out.find("ch 5  169.8625 MHz  (1) 3 -> 2  voice  (receiver unreachable)  N\xc3\xa9N...\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, "Connection refused"), 1) << r.out;
+}
+
 TEST(Follow, CommandLine)
 {
     const struct { std::vector<std::string> args; int status; const char *text; } cases[] = {
@@ -605,6 +843,7 @@ TEST(Follow, CommandLine)
         {{"--follow", "1,2x"}, 2, "mpt1327follow: --follow: bad item '2x'"},
         {{"--rig", "localhost"}, 2, "mpt1327follow: bad value 'localhost' for --rig"},
         {{"--nope"}, 2, "mpt1327follow: unknown option --nope"},
+        {{"--profile", "none.ini"}, 2, "mpt1327follow: profile 'none.ini': No such file or directory"},
     };
     for (const auto &c : cases) {
         temp_dir dir;

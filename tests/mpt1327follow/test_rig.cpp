@@ -155,7 +155,7 @@ TEST(Rig, RefusedThenListening)
     rig_server_stop(&s);
 }
 
-// A frequency the receiver refuses ("RPRT -9") is told and not sent again
+// A frequency the receiver refuses ("RPRT -4") is told and not sent again
 // until it is wanted again; the connection stays up.
 TEST(Rig, RefusedFrequency)
 {
@@ -167,7 +167,7 @@ TEST(Rig, RefusedFrequency)
     std::vector<rig_event> ev;
     follow_rig_want(169812500);
     ASSERT_TRUE(poll_until([&] { return count(ev, RIG_REFUSED) == 1; }, 10000, &ev));
-    EXPECT_NE(std::string(follow_rig_text()).find("RPRT -9"), std::string::npos) << follow_rig_text();
+    EXPECT_NE(std::string(follow_rig_text()).find("RPRT -4"), std::string::npos) << follow_rig_text();
     poll_until([] { return false; }, 300, &ev);
     EXPECT_EQ(rig_server_lines(&s), (std::vector<std::string>{"\\chk_vfo", "F 169812500"}));
     follow_rig_want(169812500);
@@ -235,5 +235,51 @@ TEST(Rig, GqrxTakenOverByAnotherClient)
     follow_rig_stop();
     rig_server_stop(&s);
 }
+
+// Receivers that misbehave for 9 s: trouble told once at most, with what
+// went wrong (garbage shown without its control bytes), never told over
+// as over and again; the slowest receivers (3 s an answer) are not
+// trouble at all.
+struct bad_case {
+    const char *name;
+    rig_server_kind kind;
+    int replyDelayMs;
+    int troubles;      // RIG_TROUBLE events; RIG_BACK never comes
+    const char *text;  // in follow_rig_text after them
+    bool tuned;        // both frequencies wanted are confirmed
+};
+
+class RigBad : public testing::TestWithParam<bad_case> {};
+
+TEST_P(RigBad, ToldOnce)
+{
+    const bad_case &bc = GetParam();
+    rig_server s;
+    s.kind = bc.kind;
+    s.replyDelayMs = bc.replyDelayMs;
+    rig_server_start(&s);
+    const std::string port = port_text(s.port);
+    follow_rig_start("127.0.0.1", port.c_str());
+    std::vector<rig_event> ev;
+    follow_rig_want(169812500);
+    poll_until([&] { return bc.tuned && follow_rig_tuned() == 169812500; }, 9000, &ev);
+    follow_rig_want(170012500);
+    poll_until([&] { return bc.tuned && follow_rig_tuned() == 170012500; }, bc.tuned ? 9000 : 2000, &ev);
+    EXPECT_EQ(follow_rig_tuned(), bc.tuned ? 170012500 : 0);
+    EXPECT_EQ(count(ev, RIG_TROUBLE), bc.troubles);
+    EXPECT_EQ(count(ev, RIG_BACK), 0);
+    EXPECT_NE(std::string(follow_rig_text()).find(bc.text), std::string::npos) << follow_rig_text();
+    follow_rig_stop();
+    rig_server_stop(&s);
+}
+
+const bad_case BADS[] = {
+    {"HangsUp", SERVER_HANGS_UP, 0, 1, "closed the connection", false},
+    {"Garbage", SERVER_GARBAGE, 0, 1, "answers '?[2Jbusy?', not a rigctl reply", false},
+    {"ThreeSecondsAnAnswer", SERVER_RIGCTLD, 3000, 0, "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, RigBad, testing::ValuesIn(BADS),
+                         [](const testing::TestParamInfo<bad_case> &i) { return i.param.name; });
 
 }  // namespace

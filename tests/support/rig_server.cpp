@@ -44,6 +44,7 @@ std::string answer(const rig_server *s, const std::string &line, int64_t *hz, bo
     std::string reply;
     switch (s->kind) {
     case SERVER_RIGCTLD:
+    case SERVER_HANGS_UP:
         return line == "\\chk_vfo" ? "0\n" : line.rfind("F ", 0) == 0 ? "RPRT 0\n" : "";
     case SERVER_RIGCTLD_VFO:
         if (line == "\\chk_vfo")
@@ -55,7 +56,9 @@ std::string answer(const rig_server *s, const std::string &line, int64_t *hz, bo
     case SERVER_SILENT:
         return "";
     case SERVER_REFUSES:
-        return line == "\\chk_vfo" ? "0\n" : "RPRT -9\n";
+        return line == "\\chk_vfo" ? "0\n" : "RPRT -4\n";
+    case SERVER_GARBAGE:
+        return "\033[2Jbusy\a\n";
     }
     return "";
 }
@@ -113,7 +116,7 @@ void serve(rig_server *s)
                 std::this_thread::sleep_for(std::chrono::milliseconds(s->replyDelayMs));
             if (!a.empty())
                 send(client, a.data(), a.size(), MSG_NOSIGNAL);
-            if (closing || (!a.empty() && s->dropNext.exchange(false))) {
+            if (closing || (!a.empty() && (s->dropNext.exchange(false) || s->kind == SERVER_HANGS_UP))) {
                 close(client);
                 client = -1;
                 break;

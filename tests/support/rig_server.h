@@ -3,7 +3,8 @@
 // the system picks, each in a thread of its own: a rigctld-like one, one
 // with gqrx's ways (the simulated receiver's gqrx dialect, rigproto.h: one
 // command a read, one client, "RPRT 1" to what gqrx does not know, as
-// "\chk_vfo"), one that never answers, one that refuses every frequency.
+// "\chk_vfo"), one that never answers, one that refuses every frequency,
+// one that hangs up after every answer, one that answers garbage.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,9 @@ enum rig_server_kind {
     SERVER_RIGCTLD_VFO,  // "\chk_vfo" -> "1", wants "F currVFO HZ" ("RPRT -1" otherwise)
     SERVER_GQRX,         // rigproto's gqrx dialect; a new client closes the old
     SERVER_SILENT,       // reads, never answers
-    SERVER_REFUSES,      // "F ..." -> "RPRT -9"
+    SERVER_REFUSES,      // "F ..." -> "RPRT -4" (hamlib's "not implemented")
+    SERVER_HANGS_UP,     // as SERVER_RIGCTLD, and closes the connection after each answer
+    SERVER_GARBAGE,      // every line -> "\033[2Jbusy\a" (control bytes a terminal would obey)
 };
 
 struct rig_server {
