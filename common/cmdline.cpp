@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Command lines read against a table of long options, names matched
-// exactly; help and version as two more options every program has.
+// Command lines read by getopt_long against a table of long options,
+// names taken only as typed in full; help and version as two more options
+// every program has.
 #include "cmdline.h"
+
+#include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,21 +14,9 @@
 
 namespace {
 
-// Help and version, their ids the values of show.
-const cmdline_option SHOWN[] = {
-    {"help", CMDLINE_HELP, nullptr},
-    {"version", CMDLINE_VERSION, nullptr},
-    {nullptr, 0, nullptr},
-};
-
-// The option of table named name[0 .. len), or null.
-const cmdline_option *find(const cmdline_option *table, const char *name, size_t len)
-{
-    for (const cmdline_option *o = table; o->name; o++)
-        if (std::strlen(o->name) == len && std::strncmp(o->name, name, len) == 0)
-            return o;
-    return nullptr;
-}
+// getopt_long's value for table[i] is LONG_VAL + i: above every byte, so
+// that none is taken for a short option or for getopt's 1, ':' and '?'.
+constexpr int LONG_VAL = 256;
 
 // Stops the reading: at help or version (show), or at a refused argument
 // (failed).
@@ -34,6 +25,7 @@ int stop(cmdline *c, int show, bool failed)
     c->show = show;
     c->failed = failed;
     c->option = nullptr;
+    c->optionsEnded = true;
     c->next = c->argc;
     return CMDLINE_END;
 }
@@ -48,56 +40,78 @@ int refuse(cmdline *c, const char *what, const char *text, char *msg, size_t cch
     return stop(c, 0, true);
 }
 
+// A plain argument: CMDLINE_ARG, or refused when none is taken.
+int plain(cmdline *c, const char *arg, char *msg, size_t cch)
+{
+    if (!c->plainArgs)
+        return refuse(c, "unexpected argument", arg, msg, cch);
+    c->value = arg;
+    return CMDLINE_ARG;
+}
+
+// Whether arg, a long option as typed, is "--NAME" or "--NAME=VALUE".
+bool spelt_out(const char *arg, const char *name)
+{
+    const size_t len = std::strlen(name);
+    return std::strncmp(arg + 2, name, len) == 0 && (arg[2 + len] == 0 || arg[2 + len] == '=');
+}
+
 }  // namespace
 
 void cmdline_begin(cmdline *c, int argc, char **argv, const cmdline_option *table,
                    bool plainArgs)
 {
-    *c = {argc, argv, table, plainArgs, 1, false, nullptr, nullptr, 0, false};
+    *c = {argc, argv, table, plainArgs, false, 1, nullptr, nullptr, 0, false};
+    optind = 0;  // GNU getopt starts again from argv[1]
+    opterr = 0;
 }
 
 int cmdline_next(cmdline *c, char *msg, size_t cch)
 {
     c->option = nullptr;
     c->value = nullptr;
-    if (c->next < c->argc && !c->afterDashes && std::strcmp(c->argv[c->next], "--") == 0) {
-        c->afterDashes = true;
-        c->next++;
+    if (c->optionsEnded)
+        return c->next < c->argc ? plain(c, c->argv[c->next++], msg, cch) : CMDLINE_END;
+    option longs[CMDLINE_MAX_OPTIONS + 3];
+    int n = 0;
+    for (; c->table[n].name; n++) {
+        if (n == CMDLINE_MAX_OPTIONS) {
+            std::snprintf(msg, cch, "more than %d options in the table", CMDLINE_MAX_OPTIONS);
+            return stop(c, 0, true);
+        }
+        longs[n] = {c->table[n].name, c->table[n].values ? required_argument : no_argument,
+                    nullptr, LONG_VAL + n};
     }
-    if (c->next >= c->argc)
-        return CMDLINE_END;
-    const char *arg = c->argv[c->next++];
-    if (c->afterDashes || arg[0] != '-' || arg[1] == 0) {
-        if (!c->plainArgs)
-            return refuse(c, "unexpected argument", arg, msg, cch);
-        c->value = arg;
-        return CMDLINE_ARG;
+    longs[n] = {"help", no_argument, nullptr, 'h'};
+    longs[n + 1] = {"version", no_argument, nullptr, 'V'};
+    longs[n + 2] = {nullptr, 0, nullptr, 0};
+    // In order ("-": plain arguments as 1), a missing value apart (':').
+    const int at = optind ? optind : 1;  // the argument getopt_long reads
+    const int r = getopt_long(c->argc, c->argv, "-:hV", longs, nullptr);
+    if (r == -1) {  // the end, or "--": the rest are plain arguments
+        c->optionsEnded = true;
+        c->next = optind;
+        return cmdline_next(c, msg, cch);
     }
-    if (arg[1] != '-') {
-        // The short options, -h and -V: the rest of a cluster is not read.
-        const char letter[] = {'-', arg[1], 0};
-        if (arg[1] != 'h' && arg[1] != 'V')
-            return refuse(c, "unknown option", letter, msg, cch);
-        return stop(c, arg[1] == 'h' ? CMDLINE_HELP : CMDLINE_VERSION, false);
+    if (r == 1)
+        return plain(c, optarg, msg, cch);
+    const char *typed = c->argv[at];
+    const bool isLong = typed[1] == '-';
+    const int val = r == ':' ? optopt : r;
+    const cmdline_option *o = val >= LONG_VAL ? &c->table[val - LONG_VAL] : nullptr;
+    const char *name = o ? o->name : r == 'h' ? "help" : "version";
+    if (r == '?' || (isLong && !spelt_out(typed, name))) {
+        const char letter[] = {'-', char(optopt), 0};
+        return refuse(c, "unknown option", isLong ? typed : letter, msg, cch);
     }
-    const char *name = arg + 2;
-    const char *eq = std::strchr(name, '=');
-    const size_t len = eq ? size_t(eq - name) : std::strlen(name);
-    const cmdline_option *o = find(c->table, name, len);
-    const cmdline_option *shown = o ? nullptr : find(SHOWN, name, len);
-    if (shown && !eq)
-        return stop(c, shown->id, false);
-    if (!o || (eq && !o->values))
-        return refuse(c, "unknown option", arg, msg, cch);
-    if (o->values && !eq && c->next >= c->argc) {
+    if (!o)
+        return stop(c, r == 'h' ? CMDLINE_HELP : CMDLINE_VERSION, false);
+    if (r == ':') {
         std::snprintf(msg, cch, "--%s needs a value (%s)", o->name, o->values);
         return stop(c, 0, true);
     }
     c->option = o;
-    if (eq)
-        c->value = eq + 1;
-    else if (o->values)
-        c->value = c->argv[c->next++];
+    c->value = o->values ? optarg : nullptr;
     return o->id;
 }
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The programs' command lines, read one argument at a time against a
-// table of long options, all in one way:
+// The programs' command lines, read one argument at a time by glibc's
+// getopt_long against a table of long options, all in one way:
 //   - a long option is "--NAME", its value "--NAME=VALUE" or the next
 //     argument ("--NAME VALUE", whatever that argument holds); a name is
 //     taken only spelt out in full, never abbreviated;
 //   - -h and --help ask for the help, -V and --version for the version;
-//     either ends the reading (the rest of the line is not looked at);
-//   - "-" and every argument after "--" are plain arguments, as is any
-//     argument not starting with "-";
+//     either ends the reading (the rest of the line, and of a bundle such
+//     as -Vh, is not looked at);
+//   - arguments are read in the order given; "-" and every argument after
+//     "--" are plain arguments, as is any argument not starting with "-";
 //   - a refusal is one line without a newline, the argument at fault shown
 //     as numarg_shown shows it (at most 40 bytes, control bytes as '?'):
 //       unknown option TEXT          (a name not in the table, an
@@ -19,8 +20,14 @@
 // and a program prints it as "PROG: MESSAGE" and its usage line
 // (cmdline_refuse), its help and version on standard output
 // (cmdline_print, cmdline_version).
+// getopt's state is global: one command line is read at a time, and
+// cmdline_begin starts a reading again from its first argument.
 #pragma once
 #include <cstddef>
+
+// The most options a table may hold (help and version not counted); a
+// longer table stops the reading at its first argument, refused.
+constexpr int CMDLINE_MAX_OPTIONS = 32;
 
 // One long option.
 struct cmdline_option {
@@ -47,16 +54,17 @@ struct cmdline {
     char **argv;
     const cmdline_option *table;
     bool plainArgs;                // plain arguments are taken (else refused)
-    int next;                      // index of the argument read next
-    bool afterDashes;              // "--" was read: the rest are plain
+    bool optionsEnded;             // getopt_long is done: the rest, from next, are plain
+    int next;                      // index of the plain argument read next
     const cmdline_option *option;  // the option read last (null for a plain argument)
     const char *value;             // its value (null for none), or the plain argument
     int show;                      // CMDLINE_HELP or CMDLINE_VERSION when asked for, else 0
     bool failed;                   // the reading stopped at a refused argument
 };
 
-// Starts reading argv[1 .. argc) (argv[0] the program) against table,
-// taking plain arguments when plainArgs is true.
+// Starts reading argv[1 .. argc) (argv[0] the program) against table
+// (at most CMDLINE_MAX_OPTIONS options), taking plain arguments when
+// plainArgs is true. argv is not reordered.
 void cmdline_begin(cmdline *c, int argc, char **argv, const cmdline_option *table,
                    bool plainArgs);
 

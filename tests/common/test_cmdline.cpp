@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The option reader: names taken only spelt out, values joined or apart,
 // help and version ending the reading, plain arguments taken or refused,
-// and every refusal's message; then what a program prints with it.
+// every refusal's message and the table's limit; then what a program
+// prints with it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +78,8 @@ TEST(Cmdline, ReadsAndRefuses)
         {"abbreviation refused", {"--ra", "5"}, false, "error: unknown option --ra"},
         {"abbreviation of a longer name", {"--rig-g"}, false, "error: unknown option --rig-g"},
         {"abbreviation with a value", {"--lis", "--ra=3"}, false, "error: unknown option --lis"},
+        {"abbreviation lacking its value", {"--ra"}, false, "error: unknown option --ra"},
+        {"abbreviation of help", {"--he"}, false, "error: unknown option --he"},
         {"unknown long option, with its value", {"--list", "--bogus=1"}, false,
          "list error: unknown option --bogus=1"},
         {"unknown short option", {"-x", "--help"}, false, "error: unknown option -x"},
@@ -101,6 +104,28 @@ TEST(Cmdline, ReadsAndRefuses)
     };
     for (const auto &c : cases)
         EXPECT_EQ(trace(c.args, c.plainArgs), c.expected) << c.what;
+}
+
+// A table of CMDLINE_MAX_OPTIONS options is read; one more is refused
+// before any argument is read.
+TEST(Cmdline, TableLimit)
+{
+    for (const int count : {CMDLINE_MAX_OPTIONS, CMDLINE_MAX_OPTIONS + 1}) {
+        std::vector<cmdline_option> table(size_t(count), {"x", CMDLINE_FIRST_ID, nullptr});
+        table.push_back({nullptr, 0, nullptr});
+        char *argv[] = {const_cast<char *>("prog"), const_cast<char *>("--x")};
+        cmdline c;
+        cmdline_begin(&c, 2, argv, table.data(), false);
+        char msg[200];
+        const int id = cmdline_next(&c, msg, sizeof msg);
+        if (count == CMDLINE_MAX_OPTIONS) {
+            EXPECT_EQ(id, CMDLINE_FIRST_ID);
+        } else {
+            EXPECT_EQ(id, CMDLINE_END);
+            EXPECT_TRUE(c.failed);
+            EXPECT_STREQ(msg, "more than 32 options in the table");
+        }
+    }
 }
 
 // A refusal on standard error with the usage line and status 2; help and
