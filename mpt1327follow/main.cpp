@@ -20,9 +20,10 @@
 #include <ctime>
 #include <string>
 
-#include "corr.h"
 #include "calls.h"
 #include "calls_json.h"
+#include "cmdline.h"
+#include "corr.h"
 #include "follow_opts.h"
 #include "follow_policy.h"
 #include "follow_rig.h"
@@ -444,18 +445,12 @@ void on_address_codeword(const mpt1327_reg *r)
 int main(int argc, char **argv)
 {
     char msg[256];
-    if (follow_opts_parse(argc, argv, &opts, msg, sizeof msg) != 0) {
-        std::fprintf(stderr, "mpt1327follow: %s\n%s", msg, USAGE);
-        return 2;
-    }
-    if (opts.show == 1) {
-        std::fputs(HELP, stdout);
-        return 0;
-    }
-    if (opts.show == 2) {
-        std::printf("mpt1327follow %s\n", PELMORA_VERSION);
-        return 0;
-    }
+    if (follow_opts_parse(argc, argv, &opts, msg, sizeof msg) != 0)
+        return cmdline_refuse("mpt1327follow", msg, USAGE);
+    if (opts.show == CMDLINE_HELP)
+        return cmdline_print("mpt1327follow", HELP);
+    if (opts.show == CMDLINE_VERSION)
+        return cmdline_version("mpt1327follow");
     profileFile = opts.profile[0] == '/' ? std::string(opts.profile) : profile_path(opts.profile);
     struct stat st;
     if (opts.profileGiven && stat(profileFile.c_str(), &st) != 0) {

@@ -412,9 +412,9 @@ int main(int argc, char **argv)
     if (png && failed && total.samples == 0) {
         drop_picture(png, o.png);
     } else if (png) {
-        char input[500];
-        input_name(o.device, input, sizeof input);
-        probe_trace_finish(&trace, verdict, input, std::time(nullptr));
+        char name[500];
+        input_name(o.device, name, sizeof name);
+        probe_trace_finish(&trace, verdict, name, std::time(nullptr));
         if (probe_png_write(png, &trace) != 0 || std::fclose(png) != 0) {
             std::fprintf(stderr, "mpt1327probe: cannot write the picture %s: %s\n", o.png,
                          std::strerror(errno));
