@@ -47,16 +47,14 @@ struct rigctld {
     std::string log;
 };
 
-bool port_answers(int port)
+// true once something listens on port (any address), as /proc/net/tcp
+// shows it: seen without connecting, for rigctld may drop a connection
+// opened while it still closes another (see ask).
+bool port_listens(int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
+    char listening[40];
+    std::snprintf(listening, sizeof listening, ":%04X 00000000:0000 0A ", unsigned(port));
+    return slurp("/proc/net/tcp").find(listening) != std::string::npos;
 }
 
 void rigctld_start(rigctld *r, const std::string &log, int port, bool vfoMode = false)
@@ -70,7 +68,7 @@ void rigctld_start(rigctld *r, const std::string &log, int port, bool vfoMode = 
     s.errFile = log;
     s.outFile = log + ".out";
     r->c = child_start(&s);
-    for (int i = 0; i < 1000 && !port_answers(port); i++)
+    for (int i = 0; i < 3000 && !port_listens(port); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -102,25 +100,34 @@ std::vector<long long> rigctld_freqs(const std::string &log)
 }
 
 // One command from a client of its own, the answer's first line.
+// rigctld closes a finished client's socket twice, so a connection it
+// accepts in between (on the same descriptor) is dropped unanswered: such
+// a connection is opened again, for up to 30 s.
 std::string ask(int port, const std::string &cmd)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string got;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-        send(fd, cmd.data(), cmd.size(), MSG_NOSIGNAL);
-        char buf[256];
-        while (got.find('\n') == std::string::npos) {
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            got.append(buf, size_t(n));
+    while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        got.clear();
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            send(fd, cmd.data(), cmd.size(), MSG_NOSIGNAL);
+            char buf[256];
+            while (got.find('\n') == std::string::npos) {
+                const ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                got.append(buf, size_t(n));
+            }
         }
+        close(fd);
+        if (got.find('\n') == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    close(fd);
     return got.substr(0, got.find('\n'));
 }
 
