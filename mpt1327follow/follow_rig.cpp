@@ -73,18 +73,24 @@ void rig_resolve()
     freeaddrinfo(res);
 }
 
-// Records a failure: closes the connection, schedules the next try and
-// returns RIG_TROUBLE the first time after the receiver last answered.
-rig_event rig_fail(int64_t nowMs, const char *why)
+// Closes the connection; the next try is at retryAtMs.
+void rig_close(int64_t retryAtMs)
 {
     if (fd >= 0)
         close(fd);
     fd = -1;
     state = RS_DOWN;
-    retryAt = nowMs + backoff;
-    backoff = backoff * 2 > RIG_BACKOFF_MAX_MS ? RIG_BACKOFF_MAX_MS : backoff * 2;
+    retryAt = retryAtMs;
     inLen = outLen = outPos = 0;
     tuned = done = 0;  // what the receiver is tuned to is not known on the next connection
+}
+
+// Records a failure: closes the connection, schedules the next try and
+// returns RIG_TROUBLE the first time after the receiver last answered.
+rig_event rig_fail(int64_t nowMs, const char *why)
+{
+    rig_close(nowMs + backoff);
+    backoff = backoff * 2 > RIG_BACKOFF_MAX_MS ? RIG_BACKOFF_MAX_MS : backoff * 2;
     hungUp = answeredHere && std::strcmp(why, "closed the connection") == 0;
     answeredHere = chkLate = false;
     if (trouble)
@@ -196,7 +202,17 @@ rig_event rig_line(const char *line, int64_t nowMs)
         // is the slow "\chk_vfo"'s answer, and "F"'s has its whole wait
         // from now.
         chkLate = false;
+        const bool sentAs = vfoMode;
         rig_check_answer(line);
+        if (vfoMode != sentAs) {
+            // "F" went in the other form: rigctld -o waits for a frequency
+            // after it, one without -o takes "currVFO" for the frequency.
+            // Connected again at once (the answer kept, for a check that
+            // is slow again), "F" goes in the right form.
+            rig_close(nowMs);
+            answeredHere = false;
+            return RIG_NOTHING;
+        }
         deadline = nowMs + RIG_REPLY_MS;
         return RIG_NOTHING;
     }
@@ -253,6 +269,8 @@ rig_event rig_read(int64_t nowMs)
             if (nl > in && nl[-1] == '\r')
                 nl[-1] = 0;
             const rig_event ev = rig_line(in, nowMs);
+            if (state == RS_DOWN)
+                return ev;  // the line closed the connection
             const int used = int(nl - in) + 1;
             std::memmove(in, nl + 1, size_t(inLen - used));
             inLen -= used;

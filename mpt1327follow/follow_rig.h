@@ -7,10 +7,12 @@
 // One command in flight, one line at a time, integer hertz, no extended
 // mode: "F HZ\n" (or "F currVFO HZ\n" to a rigctld that answered 1 to the
 // one "\chk_vfo\n" asked after connecting; an answer "RPRT n", as gqrx
-// gives, or none within RIG_CHK_MS, as from SDR++, means 0), answered by a
-// line "RPRT 0" (tuned) or "RPRT n" (refused). Only the newest wanted
-// frequency is sent: wants that arrive while a command is in flight
-// collapse into the newest (the ones replaced are superseded). A
+// gives, or none within RIG_CHK_MS, as from SDR++, means 0; one that comes
+// later and says otherwise, with an "F" sent in the wrong form, has the
+// connection opened again at once and the "F" sent in the right one),
+// answered by a line "RPRT 0" (tuned) or "RPRT n" (refused). Only the
+// newest wanted frequency is sent: wants that arrive while a command is in
+// flight collapse into the newest (the ones replaced are superseded). A
 // connection that is refused, times out (connecting, or a reply after
 // RIG_REPLY_MS: the slowest receivers take 3 s) or is lost is closed and
 // tried again after a backoff of 0.5 s doubling to 30 s, and the newest

@@ -98,6 +98,29 @@ const kind_case KINDS[] = {
 INSTANTIATE_TEST_SUITE_P(Servers, RigKinds, testing::ValuesIn(KINDS),
                          [](const testing::TestParamInfo<kind_case> &i) { return i.param.name; });
 
+// rigctld -o answering "\chk_vfo" later than the client waits for it:
+// the "F" already sent in the plain form is not what that receiver takes,
+// so when the late answer says VFO mode the client connects again and
+// tunes it in its own form, with no trouble or refusal told.
+TEST(Rig, VfoModeToldLate)
+{
+    rig_server s;
+    s.kind = SERVER_RIGCTLD_VFO;
+    s.replyDelayMs = int(RIG_CHK_MS) + 500;
+    rig_server_start(&s);
+    const std::string port = port_text(s.port);
+    follow_rig_start("127.0.0.1", port.c_str());
+    std::vector<rig_event> ev;
+    follow_rig_want(169812500);
+    EXPECT_TRUE(poll_until([] { return follow_rig_tuned() == 169812500; }, 30000, &ev));
+    EXPECT_EQ(rig_server_lines(&s).back(), "F currVFO 169812500");
+    EXPECT_EQ(count(ev, RIG_TUNED), 1);
+    EXPECT_EQ(count(ev, RIG_REFUSED), 0);
+    EXPECT_EQ(count(ev, RIG_TROUBLE), 0);
+    follow_rig_stop();
+    rig_server_stop(&s);
+}
+
 // A server that takes the connection but never answers: trouble is told
 // once however often the client tries again, and the end of it once, when
 // a server answers on the port; the newest frequency is then sent.
