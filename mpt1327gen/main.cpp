@@ -290,7 +290,7 @@ int run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 // listen (after a message).
 int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
-    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f};
+    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f, false};
     if (rigsim_start(&p, r, err) != 0)
         return 1;
     if (s->f) {
