@@ -12,6 +12,7 @@ namespace {
 
 constexpr double TWO_PI = 6.283185307179586476925286766559;
 constexpr double TWO_32 = 4294967296.0;
+constexpr double FIXED = 65536.0;  // fraction bits of the frequency words
 
 // xorshift64*: the noise's uniform bits.
 uint64_t next_random(uint64_t *x)
@@ -24,7 +25,7 @@ uint64_t next_random(uint64_t *x)
 
 // A near-Gaussian value of mean 0 and variance 1: the sum of four uniform
 // 16-bit values (Irwin-Hall), scaled.
-float gaussian(uint64_t *x)
+inline float gaussian(uint64_t *x)
 {
     const uint64_t r = next_random(x);
     const uint32_t sum = static_cast<uint32_t>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) +
@@ -117,17 +118,18 @@ void band_add(band_state *s, uint64_t id, double hz, const double *audio, const 
         const uint32_t c = s->count[k];
         const double a = w0 + wDev * prev;
         const double d = wDev * (audio[k] - prev);
-        double w = a + d * s->start[k];
-        const double dw = d * s->step;
+        // The frequency word in 1/65536 of a phase step, moving by dw a sample.
+        int64_t w = static_cast<int64_t>((a + d * s->start[k]) * FIXED);
+        const int64_t dw = static_cast<int64_t>(d * s->step * FIXED);
         prev = audio[k];
         if (!on[k]) {
             for (uint32_t m = 0; m < c; m++, w += dw)
-                ph += static_cast<uint32_t>(static_cast<int64_t>(w));
+                ph += static_cast<uint32_t>(w >> 16);
             at += c;
             continue;
         }
         for (uint32_t m = 0; m < c; m++, at++, w += dw) {
-            ph += static_cast<uint32_t>(static_cast<int64_t>(w));
+            ph += static_cast<uint32_t>(w >> 16);
             const float *t = s->sine[ph >> SHIFT];
             bi[at] += level * t[0];
             bq[at] += level * t[1];
