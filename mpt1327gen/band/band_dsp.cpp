@@ -49,15 +49,8 @@ band_osc *find_osc(band_state *s, uint64_t id)
 void band_init(band_state *s, const band_params *p)
 {
     s->p = *p;
-    const double scale = 1.0 + p->ppm * 1e-6;
-    s->fsTrue = p->rate * scale;
-    s->loTrue = static_cast<double>(p->center) * scale;
-    s->step = BAND_AUDIO_RATE / s->fsTrue;
     s->frac = 0;
-    const double cnr = std::pow(10.0, p->cnrDb / 10.0);
-    s->sigma = p->noise ? std::sqrt(BAND_CARRIER_LEVEL * BAND_CARRIER_LEVEL * p->rate /
-                                    (BAND_CHANNEL_HZ * cnr) / 2.0)
-                        : 0.0;
+    band_tune(s, p->center, p->rate, p->ppm);
     s->rng = p->seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
     if (s->rng == 0)
         s->rng = 1;
@@ -68,6 +61,21 @@ void band_init(band_state *s, const band_params *p)
     }
     s->osc.clear();
     s->n = 0;
+}
+
+void band_tune(band_state *s, int64_t center, int rate, double ppm)
+{
+    s->p.center = center;
+    s->p.rate = rate;
+    s->p.ppm = ppm;
+    const double scale = 1.0 + ppm * 1e-6;
+    s->fsTrue = rate * scale;
+    s->loTrue = static_cast<double>(center) * scale;
+    s->step = BAND_AUDIO_RATE / s->fsTrue;
+    const double cnr = std::pow(10.0, s->p.cnrDb / 10.0);
+    s->sigma = s->p.noise ? std::sqrt(BAND_CARRIER_LEVEL * BAND_CARRIER_LEVEL * rate /
+                                      (BAND_CHANNEL_HZ * cnr) / 2.0)
+                          : 0.0;
 }
 
 double band_offset_hz(const band_state *s, double hz)

@@ -73,6 +73,11 @@ struct band_state {
 // Sets s up for a run from signal time 0.
 void band_init(band_state *s, const band_params *p);
 
+// Moves the receiver to centre center at rate samples a second (240000
+// to 3200000) with crystal error ppm from the next block on, the
+// oscillators' phases and the time base running on (a retune).
+void band_tune(band_state *s, int64_t center, int rate, double ppm);
+
 // Where a carrier at hz shows, hertz from the centre (crystal error included).
 double band_offset_hz(const band_state *s, double hz);
 
