@@ -22,7 +22,7 @@ enum option_id {
     O_RATE = CMDLINE_FIRST_ID, O_BITS, O_WAV, O_REALTIME, O_LIST, O_PREAMBLE, O_TAIL,
     O_SHOW_DEMO, O_LEVEL, O_NOISE, O_SEED, O_OFFSET, O_CLOCK, O_DEEMPH, O_DC, O_CLIP, O_PHASE,
     O_FM, O_RIG, O_RIG_GQRX, O_PROFILE, O_IQ, O_IQ_FORMAT, O_IQ_RATE, O_CENTER, O_PPM, O_IQ_SNR,
-    O_IQ_SPEECH,
+    O_IQ_SPEECH, O_RTL_TCP,
 };
 
 // The options, with the values each allows as its messages name them.
@@ -55,6 +55,7 @@ const cmdline_option OPTIONS[] = {
     {"ppm", O_PPM, "-1000 to 1000"},
     {"iq-snr", O_IQ_SNR, "-10 to 100, or off"},
     {"iq-speech", O_IQ_SPEECH, "1000000 to 6000000000 hertz, or off"},
+    {"rtl-tcp", O_RTL_TCP, "a port, 1 to 65535, or 0 for a free one"},
     {nullptr, 0, nullptr},
 };
 
@@ -135,6 +136,8 @@ int set_value(gen_options *o, int id, const char *v)
     case O_IQ:
         o->iq = v;
         return 0;
+    case O_RTL_TCP:
+        return read_int(v, 0, 65535, &o->rtlTcpPort);
     case O_IQ_FORMAT:
         return band_format_parse(v, &o->iqFormat);
     case O_IQ_RATE:
@@ -167,7 +170,7 @@ int set_value(gen_options *o, int id, const char *v)
 int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch)
 {
     *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr,
-          -1, false, nullptr, nullptr, BAND_CU8, 2400000, 0, 0.0, true, 30.0, true, 0};
+          -1, false, nullptr, nullptr, BAND_CU8, 2400000, 0, 0.0, true, 30.0, true, 0, -1};
     cmdline c;
     cmdline_begin(&c, argc, argv, OPTIONS, true);
     uint64_t seen = 0;  // bit(id) of each option given
@@ -208,19 +211,28 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
         std::snprintf(msg, cch, "--rig-gqrx needs --rig");
         return -1;
     }
-    if (o->rigPort < 0 && !o->iq && o->profile) {
-        std::snprintf(msg, cch, "--profile needs --rig or --iq");
+    if (o->rigPort < 0 && !o->iq && o->rtlTcpPort < 0 && o->profile) {
+        std::snprintf(msg, cch, "--profile needs --rig, --iq or --rtl-tcp");
         return -1;
     }
-    if (!o->iq && (seen & IQ_ONLY)) {
+    const bool rtl = o->rtlTcpPort >= 0;
+    if (o->iq && rtl) {
+        std::snprintf(msg, cch, "--iq and --rtl-tcp: one or the other");
+        return -1;
+    }
+    if (!o->iq && !rtl && (seen & IQ_ONLY)) {
         std::snprintf(msg, cch, "--iq-format, --iq-rate, --center, --ppm, --iq-snr and "
-                                "--iq-speech need --iq");
+                                "--iq-speech need --iq or --rtl-tcp");
         return -1;
     }
-    if (o->iq && (seen & NOT_WITH_IQ)) {
-        std::snprintf(msg, cch, "--iq writes the band, not sound: it cannot go with --rig, "
+    if ((o->iq || rtl) && (seen & NOT_WITH_IQ)) {
+        std::snprintf(msg, cch, "%s writes the band, not sound: it cannot go with --rig, "
                                 "--wav, --list, --realtime, --rate, --bits, --noise, --fm or "
-                                "--clock");
+                                "--clock", rtl ? "--rtl-tcp" : "--iq");
+        return -1;
+    }
+    if (rtl && (seen & bit(O_IQ_FORMAT))) {
+        std::snprintf(msg, cch, "--rtl-tcp serves cu8: it takes no --iq-format");
         return -1;
     }
     if (o->iq && o->center == 0) {

@@ -37,6 +37,8 @@ struct gen_options {
     double iqSnr;          // --iq-snr: carrier-to-noise ratio in 12.5 kHz, dB
     bool speech;           // --iq-speech off: false
     int64_t speechHz;      // --iq-speech: its frequency; 0: centre - 3/8 of the rate
+    int rtlTcpPort;        // --rtl-tcp: the band's rtl_tcp server port, 0 for a free one;
+                           // -1 without
 };
 
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),

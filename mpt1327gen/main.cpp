@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "band_run.h"
+#include "band_tcp.h"
 #include "cmdline.h"
 #include "gen_options.h"
 #include "modulator.h"
+#include "netplan.h"
 #include "rigserve.h"
 #include "rigsim.h"
 #include "scenario.h"
@@ -128,6 +131,11 @@ Simulated band (wideband I/Q, as an SDR receiver's):
   --iq-snr DB|off carrier-to-noise ratio in 12.5 kHz, -10 to 100 (default 30)
   --iq-speech HZ|off  the unrelated carrier's frequency (default CENTER -
                   3/8 of the rate), or none
+  --rtl-tcp PORT  serve the band as an rtl_tcp server on 127.0.0.1:PORT (0:
+                  a free port, named on standard error) in real time, cu8,
+                  one client at a time: its frequency (the window moves over
+                  the band), rate and ppm commands retune it; starts at
+                  --center, or on the control channel without it
 
 The scenario format, one message a line, is described in the manual page
 (man mpt1327gen); --show-demo prints an example.
@@ -340,6 +348,56 @@ int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *e
     return rr != 0 ? -1 : got < 0 ? 1 : 0;
 }
 
+// The band of the command line, its receiver at center hertz.
+band_run_params band_params_of(const gen_options *o, int64_t center)
+{
+    modulator_params mod = o->mod;
+    mod.rate = BAND_AUDIO_RATE;
+    mod.noise = false;
+    return {
+        {mod, o->preamble, o->tail, o->profile, false, true},
+        {center, o->iqRate, o->ppm, o->iqNoise, o->iqSnr, o->mod.seed},
+        o->speech,
+        o->speechHz ? o->speechHz : center - static_cast<int64_t>(o->iqRate) * 3 / 8,
+        o->iqFormat,
+    };
+}
+
+// Serves the band as an rtl_tcp server: checks the scenario to its end,
+// listens, then from its start again serves it in real time.
+int serve_band(const gen_options *o, FILE *in)
+{
+    const off_t start = ftello(in);
+    scenario_reader r;
+    scenario_error err;
+    scenario_open(&r, in);
+    if (check_scenario(&r, &err)) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    if (fseeko(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
+                     std::strerror(errno));
+        return 1;
+    }
+    scenario_open(&r, in);
+    int port;
+    const int lfd = band_tcp_listen(o->rtlTcpPort, &port);
+    if (lfd < 0)
+        return 1;
+    std::fprintf(stderr, "mpt1327gen: rtl_tcp server on 127.0.0.1:%d\n", port);
+    // Without --center, the control channel of the start-up plan.
+    netplan plan;
+    netplan_load_system(&plan, 0xffff, o->profile ? o->profile : "pelmora.ini");
+    band_run_params p = band_params_of(o, o->center ? o->center : std::llround(plan.control * 1e6));
+    p.format = BAND_CU8;
+    const int rr = band_tcp_serve(lfd, &p, &r, &err);
+    close(lfd);
+    if (rr > 0)
+        report_bad_line(o->scenario, &err);
+    return rr == 0 ? 0 : 1;
+}
+
 // Writes the band: checks the scenario to its end, then from its start
 // again runs it into the I/Q file (and for SigMF its description).
 int send_band(const gen_options *o, FILE *in)
@@ -381,16 +439,7 @@ int send_band(const gen_options *o, FILE *in)
         std::fprintf(stderr, "mpt1327gen: cannot create %s: %s\n", data, std::strerror(errno));
         return 1;
     }
-    modulator_params mod = o->mod;
-    mod.rate = BAND_AUDIO_RATE;
-    mod.noise = false;
-    band_run_params p = {
-        {mod, o->preamble, o->tail, o->profile, false, true},
-        {o->center, o->iqRate, o->ppm, o->iqNoise, o->iqSnr, o->mod.seed},
-        o->speech,
-        o->speechHz ? o->speechHz : o->center - static_cast<int64_t>(o->iqRate) * 3 / 8,
-        o->iqFormat,
-    };
+    const band_run_params p = band_params_of(o, o->center);
     int rr = band_run(&p, &r, f, &err);
     if (rr > 0) {
         report_bad_line(o->scenario, &err);
@@ -485,6 +534,10 @@ int main(int argc, char **argv)
         return cmdline_version("mpt1327gen");
     if (o.showDemo)
         return cmdline_print("mpt1327gen", scenario_demo());
+    if (o.rtlTcpPort >= 0) {
+        FILE *in = open_scenario(o.scenario);
+        return in ? serve_band(&o, in) : 1;
+    }
     const bool toStdout = o.iq ? std::strcmp(o.iq, "-") == 0
                                : !o.list && (!o.wav || std::strcmp(o.wav, "-") == 0);
     if (toStdout && isatty(STDOUT_FILENO)) {

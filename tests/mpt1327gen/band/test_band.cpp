@@ -15,7 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "band_run.h"
+#include "band_tcp.h"
 #include "codeword.h"
 #include "corr.h"
 #include "mpt1327_fields.h"
@@ -348,6 +356,98 @@ TEST(Band, UnrelatedCarrierIsNoControlChannel)
     decode(audio);
     EXPECT_TRUE(heardAddr.empty());
     EXPECT_TRUE(heardSync.empty());
+}
+
+// The I/Q of n bytes of cu8 from the socket (fewer when it closes).
+iq_t read_cu8(int fd, size_t n)
+{
+    std::string b;
+    char buf[65536];
+    while (b.size() < n) {
+        const ssize_t k = recv(fd, buf, std::min(sizeof buf, n - b.size()), 0);
+        if (k <= 0)
+            break;
+        b.append(buf, static_cast<size_t>(k));
+    }
+    iq_t iq;
+    for (size_t k = 0; k + 1 < b.size(); k += 2)
+        iq.emplace_back((static_cast<uint8_t>(b[k]) - 127.5) / 127.5,
+                        (static_cast<uint8_t>(b[k + 1]) - 127.5) / 127.5);
+    return iq;
+}
+
+// The aloha numbers (param=) of the address codewords heard.
+std::vector<unsigned> params_heard()
+{
+    std::vector<unsigned> v;
+    for (uint64_t cw : heardAddr)
+        v.push_back(static_cast<unsigned>(cw >> 16) & 0x3FFFF);
+    return v;
+}
+
+TEST(Band, RtlTcpServerRetunes)
+{
+    // An rtl_tcp client reads the header and then the band in real time;
+    // the control channel decodes where the centre puts it, and after a
+    // frequency command 40 kHz up it decodes 40 kHz lower in the window,
+    // and no more where it was: the window has moved.
+    std::string scenario = "sys 0x0509\n";
+    for (unsigned i = 1; i <= 30; i++)
+        scenario += "aloha param=" + std::to_string(i) + "\n";
+    FILE *in = fmemopen(const_cast<char *>(scenario.data()), scenario.size(), "r");
+    scenario_reader r;
+    scenario_open(&r, in);
+    modulator_params mod = modulator_defaults();
+    mod.rate = BAND_AUDIO_RATE;
+    mod.noise = false;
+    const band_run_params p = {{mod, 64, 0.2, nullptr, false, true},
+                               {CENTER, RATE, 0, true, 30, 3},
+                               false,
+                               0,
+                               BAND_CU8};
+    int port;
+    const int lfd = band_tcp_listen(0, &port);
+    ASSERT_GE(lfd, 0);
+    int served = -2;
+    scenario_error err;
+    std::thread server([&] { served = band_tcp_serve(lfd, &p, &r, &err); });
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    char header[12];
+    ASSERT_EQ(recv(fd, header, sizeof header, MSG_WAITALL), 12);
+    EXPECT_EQ(std::string(header, 12), std::string("RTL0\0\0\0\x05\0\0\0\x1d", 12));
+
+    const iq_t before = read_cu8(fd, 2 * RATE);  // 1 s
+    const uint8_t tune[5] = {0x01, static_cast<uint8_t>((CENTER + 40000) >> 24),
+                             static_cast<uint8_t>((CENTER + 40000) >> 16),
+                             static_cast<uint8_t>((CENTER + 40000) >> 8),
+                             static_cast<uint8_t>(CENTER + 40000)};
+    ASSERT_EQ(send(fd, tune, sizeof tune, 0), 5);
+    read_cu8(fd, 2 * RATE / 5);  // 0.2 s for the command to take
+    const iq_t after = read_cu8(fd, SIZE_MAX);
+    close(fd);
+    server.join();
+    close(lfd);
+    std::fclose(in);
+    EXPECT_EQ(served, 0);
+
+    decode(receive(before, CC_HZ - CENTER));
+    std::vector<unsigned> v = params_heard();
+    ASSERT_GE(v.size(), 6u);
+    for (size_t k = 0; k < v.size(); k++)
+        EXPECT_EQ(v[k], k + 1);
+    decode(receive(after, CC_HZ - CENTER - 40000));
+    v = params_heard();
+    ASSERT_GE(v.size(), 15u);
+    EXPECT_EQ(v.back(), 30u);
+    for (size_t k = 1; k < v.size(); k++)
+        EXPECT_EQ(v[k], v[k - 1] + 1);
+    decode(receive(after, CC_HZ - CENTER));
+    EXPECT_TRUE(heardAddr.empty());
 }
 
 }  // namespace

@@ -224,7 +224,14 @@ TEST(BandCommandLine, Refused)
         {{"--iq", "x", "--center", "229e6", "--noise", "20"}, "mpt1327gen: --iq writes the band"},
         {{"--ppm", "5"},
          "mpt1327gen: --iq-format, --iq-rate, --center, --ppm, --iq-snr and --iq-speech need "
-         "--iq\n"},
+         "--iq or --rtl-tcp\n"},
+        {{"--iq", "x", "--center", "229e6", "--rtl-tcp", "0"},
+         "mpt1327gen: --iq and --rtl-tcp: one or the other\n"},
+        {{"--rtl-tcp", "0", "--iq-format", "cf32"},
+         "mpt1327gen: --rtl-tcp serves cu8: it takes no --iq-format\n"},
+        {{"--rtl-tcp", "0", "--rig", "0"}, "mpt1327gen: --rtl-tcp writes the band, not sound"},
+        {{"--rtl-tcp", "65536"},
+         "mpt1327gen: bad value '65536' for --rtl-tcp: a port, 1 to 65535, or 0 for a free one\n"},
     };
     temp_dir dir;
     for (const auto &c : cases) {
