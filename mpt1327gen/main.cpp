@@ -101,8 +101,9 @@ Simulated receiver:
                   channel, the traffic channel of each call (gtc ... for=S)
                   or an FM receiver's noise; always in real time
   --rig-gqrx      serve as gqrx does: one client, one command a read
-  --profile FILE  (with --rig or --iq) the networks' channel plans (BASE, OFFSET, STEP, CC in
-                  sections named by system code, as the tracker's), default
+  --profile FILE  (with --rig, --iq or --rtl-tcp) the networks' channel
+                  plans (BASE, OFFSET, STEP, CC in sections named by
+                  system code, as the tracker's), default
                   pelmora.ini in the current directory, as the follower's;
                   without it BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
 
