@@ -446,7 +446,7 @@ int send_band(const gen_options *o, FILE *in)
         report_bad_line(o->scenario, &err);
         return 1;
     }
-    written(rr == 0);
+    written(rr == 0);  // a failed write's errno kept
     if (rr == 0 && !written(std::fflush(f) == 0))
         rr = -1;
     if (f != stdout && !written(std::fclose(f) == 0))

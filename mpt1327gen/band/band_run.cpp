@@ -5,7 +5,6 @@
 #include "band_run.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 

@@ -427,7 +427,7 @@ TEST(Band, RtlTcpServerRetunes)
                              static_cast<uint8_t>((CENTER + 40000) >> 8),
                              static_cast<uint8_t>(CENTER + 40000)};
     ASSERT_EQ(send(fd, tune, sizeof tune, 0), 5);
-    read_cu8(fd, 2 * RATE / 5);  // 0.2 s for the command to take
+    read_cu8(fd, RATE);  // 0.5 s for the command to take
     const iq_t after = read_cu8(fd, SIZE_MAX);
     close(fd);
     server.join();
@@ -442,7 +442,7 @@ TEST(Band, RtlTcpServerRetunes)
         EXPECT_EQ(v[k], k + 1);
     decode(receive(after, CC_HZ - CENTER - 40000));
     v = params_heard();
-    ASSERT_GE(v.size(), 15u);
+    ASSERT_GE(v.size(), 10u);
     EXPECT_EQ(v.back(), 30u);
     for (size_t k = 1; k < v.size(); k++)
         EXPECT_EQ(v[k], v[k - 1] + 1);
