@@ -201,6 +201,16 @@ TEST(BandCommandLine, ChannelOutsideTheSpanIsLeftOut)
     EXPECT_GT(slurp(dir.path + "/x.cu8").size(), 2u * 240000);
 }
 
+TEST(BandCommandLine, WriteFailureNamesItsCause)
+{
+    // A full disk: the file and the reason, exit status 1.
+    temp_dir dir;
+    const child_result r = run({"--iq", "/dev/full", "--center", "229e6"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(dir.path + "/err.txt"),
+              "mpt1327gen: cannot write /dev/full: No space left on device\n");
+}
+
 TEST(BandCommandLine, Refused)
 {
     // Command lines the band refuses, with what the message says.
