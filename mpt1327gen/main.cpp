@@ -349,6 +349,25 @@ int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *e
     return rr != 0 ? -1 : got < 0 ? 1 : 0;
 }
 
+// Reads the scenario in f to its end, checking every line, then opens r
+// on it again from its start. Returns 0, or 1 after a message.
+int check_then_rewind(const gen_options *o, FILE *in, scenario_reader *r, scenario_error *err)
+{
+    const off_t start = ftello(in);
+    scenario_open(r, in);
+    if (check_scenario(r, err)) {
+        report_bad_line(o->scenario, err);
+        return 1;
+    }
+    if (fseeko(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
+                     std::strerror(errno));
+        return 1;
+    }
+    scenario_open(r, in);
+    return 0;
+}
+
 // The band of the command line, its receiver at center hertz.
 band_run_params band_params_of(const gen_options *o, int64_t center)
 {
@@ -368,20 +387,10 @@ band_run_params band_params_of(const gen_options *o, int64_t center)
 // listens, then from its start again serves it in real time.
 int serve_band(const gen_options *o, FILE *in)
 {
-    const off_t start = ftello(in);
     scenario_reader r;
     scenario_error err;
-    scenario_open(&r, in);
-    if (check_scenario(&r, &err)) {
-        report_bad_line(o->scenario, &err);
+    if (check_then_rewind(o, in, &r, &err) != 0)
         return 1;
-    }
-    if (fseeko(in, start, SEEK_SET) != 0) {
-        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
-                     std::strerror(errno));
-        return 1;
-    }
-    scenario_open(&r, in);
     int port;
     const int lfd = band_tcp_listen(o->rtlTcpPort, &port);
     if (lfd < 0)
@@ -403,20 +412,10 @@ int serve_band(const gen_options *o, FILE *in)
 // again runs it into the I/Q file (and for SigMF its description).
 int send_band(const gen_options *o, FILE *in)
 {
-    const off_t start = ftello(in);
     scenario_reader r;
     scenario_error err;
-    scenario_open(&r, in);
-    if (check_scenario(&r, &err)) {
-        report_bad_line(o->scenario, &err);
+    if (check_then_rewind(o, in, &r, &err) != 0)
         return 1;
-    }
-    if (fseeko(in, start, SEEK_SET) != 0) {
-        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
-                     std::strerror(errno));
-        return 1;
-    }
-    scenario_open(&r, in);
     char data[4096], meta[4096];
     const bool toStdout = std::strcmp(o->iq, "-") == 0;
     if (o->iqFormat == BAND_SIGMF) {

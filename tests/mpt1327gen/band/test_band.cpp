@@ -67,20 +67,26 @@ struct band_case {
     int64_t center = CENTER;
 };
 
+// The band of a case as the generator's command line makes it.
+band_run_params params_of(const band_case &c)
+{
+    modulator_params mod = modulator_defaults();
+    mod.rate = BAND_AUDIO_RATE;
+    mod.noise = false;
+    return {{mod, 64, 0.2, c.profile, false, true},
+            {c.center, RATE, c.ppm, true, c.snr, 7},
+            c.speechHz != 0,
+            c.speechHz,
+            c.format};
+}
+
 // The I/Q of the scenario in the case's format, read back as complex values.
 iq_t make_band(const std::string &scenario, const band_case &c)
 {
     FILE *in = fmemopen(const_cast<char *>(scenario.data()), scenario.size(), "r");
     scenario_reader r;
     scenario_open(&r, in);
-    modulator_params mod = modulator_defaults();
-    mod.rate = BAND_AUDIO_RATE;
-    mod.noise = false;
-    const band_run_params p = {{mod, 64, 0.2, c.profile, false, true},
-                               {c.center, RATE, c.ppm, true, c.snr, 7},
-                               true,
-                               c.speechHz,
-                               c.format};
+    const band_run_params p = params_of(c);
     char *buf = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&buf, &size);
@@ -397,14 +403,9 @@ TEST(Band, RtlTcpServerRetunes)
     FILE *in = fmemopen(const_cast<char *>(scenario.data()), scenario.size(), "r");
     scenario_reader r;
     scenario_open(&r, in);
-    modulator_params mod = modulator_defaults();
-    mod.rate = BAND_AUDIO_RATE;
-    mod.noise = false;
-    const band_run_params p = {{mod, 64, 0.2, nullptr, false, true},
-                               {CENTER, RATE, 0, true, 30, 3},
-                               false,
-                               0,
-                               BAND_CU8};
+    band_case c;
+    c.speechHz = 0;  // none
+    const band_run_params p = params_of(c);
     int port;
     const int lfd = band_tcp_listen(0, &port);
     ASSERT_GE(lfd, 0);
