@@ -4,6 +4,7 @@
 // message names.
 #include "gen_options.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,8 @@ constexpr double TINY = 1e-9;
 enum option_id {
     O_RATE = CMDLINE_FIRST_ID, O_BITS, O_WAV, O_REALTIME, O_LIST, O_PREAMBLE, O_TAIL,
     O_SHOW_DEMO, O_LEVEL, O_NOISE, O_SEED, O_OFFSET, O_CLOCK, O_DEEMPH, O_DC, O_CLIP, O_PHASE,
-    O_FM, O_RIG, O_RIG_GQRX, O_PROFILE,
+    O_FM, O_RIG, O_RIG_GQRX, O_PROFILE, O_IQ, O_IQ_FORMAT, O_IQ_RATE, O_CENTER, O_PPM, O_IQ_SNR,
+    O_IQ_SPEECH, O_RTL_TCP,
 };
 
 // The options, with the values each allows as its messages name them.
@@ -46,6 +48,14 @@ const cmdline_option OPTIONS[] = {
     {"rig", O_RIG, "a port, 1 to 65535, or 0 for a free one"},
     {"rig-gqrx", O_RIG_GQRX, nullptr},
     {"profile", O_PROFILE, "a file name"},
+    {"iq", O_IQ, "a file name, or - for standard output"},
+    {"iq-format", O_IQ_FORMAT, "cu8, cs16, cf32 or sigmf"},
+    {"iq-rate", O_IQ_RATE, "240000 to 3200000"},
+    {"center", O_CENTER, "1000000 to 6000000000 hertz"},
+    {"ppm", O_PPM, "-1000 to 1000"},
+    {"iq-snr", O_IQ_SNR, "-10 to 100, or off"},
+    {"iq-speech", O_IQ_SPEECH, "1000000 to 6000000000 hertz, or off"},
+    {"rtl-tcp", O_RTL_TCP, "a port, 1 to 65535, or 0 for a free one"},
     {nullptr, 0, nullptr},
 };
 
@@ -57,6 +67,29 @@ int read_int(const char *v, long long lo, long long hi, int *out)
     *out = static_cast<int>(x);
     return 0;
 }
+
+// A frequency in hertz, 1 MHz to 6 GHz (decimals and exponent allowed),
+// rounded to a whole hertz.
+int read_hz(const char *v, int64_t *out)
+{
+    double hz;
+    if (numarg_real(v, 1e6, 6e9, &hz) != 0)
+        return -1;
+    *out = std::llround(hz);
+    return 0;
+}
+
+constexpr uint64_t bit(int id)
+{
+    return 1ULL << (id - CMDLINE_FIRST_ID);
+}
+
+// The options that only the band takes, and those it refuses.
+constexpr uint64_t IQ_ONLY = bit(O_IQ_FORMAT) | bit(O_IQ_RATE) | bit(O_CENTER) | bit(O_PPM) |
+                             bit(O_IQ_SNR) | bit(O_IQ_SPEECH);
+constexpr uint64_t NOT_WITH_IQ = bit(O_RIG) | bit(O_RIG_GQRX) | bit(O_WAV) | bit(O_LIST) |
+                                 bit(O_REALTIME) | bit(O_RATE) | bit(O_BITS) | bit(O_NOISE) |
+                                 bit(O_FM) | bit(O_CLOCK);
 
 // Stores the value v of the option id into o: 0, or -1 when v is not one
 // the option allows.
@@ -100,6 +133,25 @@ int set_value(gen_options *o, int id, const char *v)
     case O_PROFILE:
         o->profile = v;
         return 0;
+    case O_IQ:
+        o->iq = v;
+        return 0;
+    case O_RTL_TCP:
+        return read_int(v, 0, 65535, &o->rtlTcpPort);
+    case O_IQ_FORMAT:
+        return band_format_parse(v, &o->iqFormat);
+    case O_IQ_RATE:
+        return read_int(v, 240000, 3200000, &o->iqRate);
+    case O_CENTER:
+        return read_hz(v, &o->center);
+    case O_PPM:
+        return numarg_real(v, -1000, 1000, &o->ppm);
+    case O_IQ_SNR:
+        o->iqNoise = std::strcmp(v, "off") != 0;
+        return o->iqNoise ? numarg_real(v, -10, 100, &o->iqSnr) : 0;
+    case O_IQ_SPEECH:
+        o->speech = std::strcmp(v, "off") != 0;
+        return o->speech ? read_hz(v, &o->speechHz) : 0;
     default: {  // O_FM
         const char *comma = std::strchr(v, ',');
         if (!comma)
@@ -118,10 +170,13 @@ int set_value(gen_options *o, int id, const char *v)
 int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t cch)
 {
     *o = {modulator_defaults(), 8, nullptr, false, false, false, false, false, 64, 0.2, nullptr,
-          -1, false, nullptr};
+          -1, false, nullptr, nullptr, BAND_CU8, 2400000, 0, 0.0, true, 30.0, true, 0, -1};
     cmdline c;
     cmdline_begin(&c, argc, argv, OPTIONS, true);
+    uint64_t seen = 0;  // bit(id) of each option given
     while (const int id = cmdline_next(&c, msg, cch)) {
+        if (id >= CMDLINE_FIRST_ID)
+            seen |= bit(id);
         switch (id) {
         case CMDLINE_ARG:
             if (o->scenario) {
@@ -152,8 +207,41 @@ int gen_options_parse(int argc, char **argv, gen_options *o, char *msg, size_t c
     o->version = c.show == CMDLINE_VERSION;
     if (c.failed || c.show)
         return c.failed ? -1 : 0;
-    if (o->rigPort < 0 && (o->rigGqrx || o->profile)) {
-        std::snprintf(msg, cch, "--rig-gqrx and --profile need --rig");
+    if (o->rigPort < 0 && o->rigGqrx) {
+        std::snprintf(msg, cch, "--rig-gqrx needs --rig");
+        return -1;
+    }
+    if (o->rigPort < 0 && !o->iq && o->rtlTcpPort < 0 && o->profile) {
+        std::snprintf(msg, cch, "--profile needs --rig, --iq or --rtl-tcp");
+        return -1;
+    }
+    const bool rtl = o->rtlTcpPort >= 0;
+    if (o->iq && rtl) {
+        std::snprintf(msg, cch, "--iq and --rtl-tcp: one or the other");
+        return -1;
+    }
+    if (!o->iq && !rtl && (seen & IQ_ONLY)) {
+        std::snprintf(msg, cch, "--iq-format, --iq-rate, --center, --ppm, --iq-snr and "
+                                "--iq-speech need --iq or --rtl-tcp");
+        return -1;
+    }
+    if ((o->iq || rtl) && (seen & NOT_WITH_IQ)) {
+        std::snprintf(msg, cch, "%s writes the band, not sound: it cannot go with --rig, "
+                                "--wav, --list, --realtime, --rate, --bits, --noise, --fm or "
+                                "--clock", rtl ? "--rtl-tcp" : "--iq");
+        return -1;
+    }
+    if (rtl && (seen & bit(O_IQ_FORMAT))) {
+        std::snprintf(msg, cch, "--rtl-tcp serves cu8: it takes no --iq-format");
+        return -1;
+    }
+    if (o->iq && o->center == 0) {
+        std::snprintf(msg, cch, "--iq needs --center, the receiver's centre frequency");
+        return -1;
+    }
+    if (o->iq && o->iqFormat == BAND_SIGMF && std::strcmp(o->iq, "-") == 0) {
+        std::snprintf(msg, cch, "--iq-format sigmf writes two files: --iq names their base, "
+                                "not -");
         return -1;
     }
     if (o->rigPort >= 0 && o->list) {

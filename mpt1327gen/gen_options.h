@@ -7,6 +7,9 @@
 #pragma once
 #include <cstddef>
 
+#include <cstdint>
+
+#include "band_format.h"
 #include "modulator.h"
 
 struct gen_options {
@@ -25,6 +28,17 @@ struct gen_options {
                            // -1 without
     bool rigGqrx;          // --rig-gqrx: its server behaves as gqrx's
     const char *profile;   // --profile: the networks' plans; null: pelmora.ini
+    const char *iq;        // --iq: the band's I/Q file, "-" standard output; null without
+    band_format iqFormat;  // --iq-format (default cu8)
+    int iqRate;            // --iq-rate: I/Q samples a second, 240000 to 3200000
+    int64_t center;        // --center: the receiver's centre, hertz; 0 when not given
+    double ppm;            // --ppm: its crystal error, -1000 to 1000
+    bool iqNoise;          // --iq-snr off: false
+    double iqSnr;          // --iq-snr: carrier-to-noise ratio in 12.5 kHz, dB
+    bool speech;           // --iq-speech off: false
+    int64_t speechHz;      // --iq-speech: its frequency; 0: centre - 3/8 of the rate
+    int rtlTcpPort;        // --rtl-tcp: the band's rtl_tcp server port, 0 for a free one;
+                           // -1 without
 };
 
 // Fills o from the command line argv[0 .. argc) (argv[0] the program),

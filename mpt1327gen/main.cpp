@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "band_run.h"
+#include "band_tcp.h"
 #include "cmdline.h"
 #include "gen_options.h"
 #include "modulator.h"
+#include "netplan.h"
 #include "rigserve.h"
 #include "rigsim.h"
 #include "scenario.h"
@@ -97,10 +101,42 @@ Simulated receiver:
                   channel, the traffic channel of each call (gtc ... for=S)
                   or an FM receiver's noise; always in real time
   --rig-gqrx      serve as gqrx does: one client, one command a read
-  --profile FILE  the networks' channel plans (BASE, OFFSET, STEP, CC in
-                  sections named by system code, as the tracker's), default
+  --profile FILE  (with --rig, --iq or --rtl-tcp) the networks' channel
+                  plans (BASE, OFFSET, STEP, CC in sections named by
+                  system code, as the tracker's), default
                   pelmora.ini in the current directory, as the follower's;
                   without it BASE=CC=229 MHz, OFFSET 2, STEP 12.5 kHz
+
+Simulated band (wideband I/Q, as an SDR receiver's):
+  --iq FILE|-     write the band instead of sound: each network's control
+                  channel, each call's traffic channel for its duration
+                  (its signalling, clear downs and its own test tone: the
+                  k-th call 400 + 100 (k - 1) Hz, 400 to 3000 Hz round), an
+                  unrelated FM carrier of speech-like sound, noise; FM of
+                  2500 Hz peak deviation at --level 0.5 (5000 Hz a unit of
+                  level), each carrier at -20 dBFS; frequencies from the
+                  plan of --profile
+  --iq-format F   cu8 (rtl_sdr: unsigned 8-bit I,Q, 127.5 the zero, the
+                  default), cs16 (signed 16-bit little-endian), cf32
+                  (float32 little-endian, gqrx) or sigmf (FILE.sigmf-data
+                  of cf32_le and its FILE.sigmf-meta; FILE the base or the
+                  .sigmf-data name)
+  --iq-rate R     I/Q samples per second, 240000 to 3200000 (default 2400000)
+  --center HZ     the receiver's centre frequency (needed with --iq); a
+                  channel that does not fit in the span is left out, with
+                  a note on standard error
+  --ppm P         the receiver's crystal error, -1000 to 1000 (default 0):
+                  its oscillator and sample clock run P ppm fast, so a
+                  carrier at f shows at f / (1 + P 1e-6) - CENTER: P ppm
+                  low for P > 0, which rtl_sdr -p P corrects
+  --iq-snr DB|off carrier-to-noise ratio in 12.5 kHz, -10 to 100 (default 30)
+  --iq-speech HZ|off  the unrelated carrier's frequency (default CENTER -
+                  3/8 of the rate), or none
+  --rtl-tcp PORT  serve the band as an rtl_tcp server on 127.0.0.1:PORT (0:
+                  a free port, named on standard error) in real time, cu8,
+                  one client at a time: its frequency (the window moves over
+                  the band), rate and ppm commands retune it; starts at
+                  --center, or on the control channel without it
 
 The scenario format, one message a line, is described in the manual page
 (man mpt1327gen); --show-demo prints an example.
@@ -290,7 +326,7 @@ int run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 // listen (after a message).
 int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *err)
 {
-    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f};
+    const rigsim_params p = {o->mod, o->preamble, o->tail, o->profile, !s->f, false};
     if (rigsim_start(&p, r, err) != 0)
         return 1;
     if (s->f) {
@@ -311,6 +347,110 @@ int rig_run(const gen_options *o, scenario_reader *r, sink *s, scenario_error *e
         rigserve_stop();
     rigsim_stop();
     return rr != 0 ? -1 : got < 0 ? 1 : 0;
+}
+
+// Reads the scenario in f to its end, checking every line, then opens r
+// on it again from its start. Returns 0, or 1 after a message.
+int check_then_rewind(const gen_options *o, FILE *in, scenario_reader *r, scenario_error *err)
+{
+    const off_t start = ftello(in);
+    scenario_open(r, in);
+    if (check_scenario(r, err)) {
+        report_bad_line(o->scenario, err);
+        return 1;
+    }
+    if (fseeko(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "mpt1327gen: cannot read %s again: %s\n", o->scenario,
+                     std::strerror(errno));
+        return 1;
+    }
+    scenario_open(r, in);
+    return 0;
+}
+
+// The band of the command line, its receiver at center hertz.
+band_run_params band_params_of(const gen_options *o, int64_t center)
+{
+    modulator_params mod = o->mod;
+    mod.rate = BAND_AUDIO_RATE;
+    mod.noise = false;
+    return {
+        {mod, o->preamble, o->tail, o->profile, false, true},
+        {center, o->iqRate, o->ppm, o->iqNoise, o->iqSnr, o->mod.seed},
+        o->speech,
+        o->speechHz ? o->speechHz : center - static_cast<int64_t>(o->iqRate) * 3 / 8,
+        o->iqFormat,
+    };
+}
+
+// Serves the band as an rtl_tcp server: checks the scenario to its end,
+// listens, then from its start again serves it in real time.
+int serve_band(const gen_options *o, FILE *in)
+{
+    scenario_reader r;
+    scenario_error err;
+    if (check_then_rewind(o, in, &r, &err) != 0)
+        return 1;
+    int port;
+    const int lfd = band_tcp_listen(o->rtlTcpPort, &port);
+    if (lfd < 0)
+        return 1;
+    std::fprintf(stderr, "mpt1327gen: rtl_tcp server on 127.0.0.1:%d\n", port);
+    // Without --center, the control channel of the start-up plan.
+    netplan plan;
+    netplan_load_system(&plan, 0xffff, o->profile ? o->profile : "pelmora.ini");
+    band_run_params p = band_params_of(o, o->center ? o->center : std::llround(plan.control * 1e6));
+    p.format = BAND_CU8;
+    const int rr = band_tcp_serve(lfd, &p, &r, &err);
+    close(lfd);
+    if (rr > 0)
+        report_bad_line(o->scenario, &err);
+    return rr == 0 ? 0 : 1;
+}
+
+// Writes the band: checks the scenario to its end, then from its start
+// again runs it into the I/Q file (and for SigMF its description).
+int send_band(const gen_options *o, FILE *in)
+{
+    scenario_reader r;
+    scenario_error err;
+    if (check_then_rewind(o, in, &r, &err) != 0)
+        return 1;
+    char data[4096], meta[4096];
+    const bool toStdout = std::strcmp(o->iq, "-") == 0;
+    if (o->iqFormat == BAND_SIGMF) {
+        if (band_sigmf_names(o->iq, data, meta, sizeof data) != 0) {
+            std::fprintf(stderr, "mpt1327gen: the name %s is too long\n", o->iq);
+            return 1;
+        }
+        FILE *m = std::fopen(meta, "w");
+        if (!m) {
+            std::fprintf(stderr, "mpt1327gen: cannot create %s: %s\n", meta, std::strerror(errno));
+            return 1;
+        }
+        const bool ok = written(band_sigmf_meta(m, o->iqRate, o->center) == 0);
+        if (!written(std::fclose(m) == 0) || !ok)
+            return report_write(meta);
+    } else {
+        std::snprintf(data, sizeof data, "%s", toStdout ? "standard output" : o->iq);
+    }
+    FILE *f = toStdout ? stdout : std::fopen(data, "wb");
+    if (!f) {
+        std::fprintf(stderr, "mpt1327gen: cannot create %s: %s\n", data, std::strerror(errno));
+        return 1;
+    }
+    const band_run_params p = band_params_of(o, o->center);
+    int rr = band_run(&p, &r, f, &err);
+    if (rr > 0) {
+        report_bad_line(o->scenario, &err);
+        return 1;
+    }
+    written(rr == 0);  // a failed write's errno kept
+    if (rr == 0 && !written(std::fflush(f) == 0))
+        rr = -1;
+    if (f != stdout && !written(std::fclose(f) == 0))
+        rr = -1;
+    return rr == 0 ? 0 : report_write(data);
 }
 
 // Reads the scenario in f to its end, checking every line (and counting the
@@ -394,7 +534,13 @@ int main(int argc, char **argv)
         return cmdline_version("mpt1327gen");
     if (o.showDemo)
         return cmdline_print("mpt1327gen", scenario_demo());
-    if (!o.list && (!o.wav || std::strcmp(o.wav, "-") == 0) && isatty(STDOUT_FILENO)) {
+    if (o.rtlTcpPort >= 0) {
+        FILE *in = open_scenario(o.scenario);
+        return in ? serve_band(&o, in) : 1;
+    }
+    const bool toStdout = o.iq ? std::strcmp(o.iq, "-") == 0
+                               : !o.list && (!o.wav || std::strcmp(o.wav, "-") == 0);
+    if (toStdout && isatty(STDOUT_FILENO)) {
         std::fputs("mpt1327gen: binary audio is not written to a terminal; redirect standard "
                    "output to a file or a pipe (mpt1327gen demo > demo.raw, mpt1327gen demo | "
                    "pelmora) or give --wav FILE\n",
@@ -404,5 +550,5 @@ int main(int argc, char **argv)
     FILE *in = open_scenario(o.scenario);
     if (!in)
         return 1;
-    return send_scenario(&o, in);
+    return o.iq ? send_band(&o, in) : send_scenario(&o, in);
 }

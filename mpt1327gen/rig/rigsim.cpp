@@ -22,9 +22,6 @@
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586476925286766559;
-// The speech-band sound of a call: its tones and syllabic rate.
-constexpr double VOICE_HZ[3] = {450.0, 1100.0, 2300.0};
-constexpr double VOICE_SYLLABLE_HZ = 3.0;
 // Bits 1010... of carrier after a call's last clear down.
 constexpr int RIGSIM_HANG_BITS = 16;
 // Highest channel number of a codeword.
@@ -32,6 +29,7 @@ constexpr long RIGSIM_CHAN_MAX = 1023;
 
 // A call on a traffic channel, from its key-up to the end of its clear down.
 struct rigsim_call {
+    uint64_t number;     // calls started before it, plus 1
     unsigned chan;       // traffic channel
     int64_t hz;          // its frequency
     uint16_t code;       // system code of its network
@@ -59,6 +57,8 @@ uint64_t rigsimNow;              // sample heard next
 transmit_state rigsimCc;         // the control channel
 std::deque<double> rigsimCcFifo; // its samples from rigsimNow to rigsimCcMade
 uint64_t rigsimCcMade;
+// Its carrier's spans [from, until) of samples, the last ones made.
+std::deque<std::pair<uint64_t, uint64_t>> rigsimCcSpans;
 double rigsimSilenceLeft;        // seconds of a scenario silence still to make
 bool rigsimScenarioDone;         // the scenario has been read to its end
 uint64_t rigsimScenarioEnd;      // sample at which its last event ended
@@ -68,6 +68,7 @@ int rigsimPlanCode;              // its system code, -1 before the first
 int64_t rigsimCcHz;              // control channel heard now
 std::deque<rigsim_change> rigsimChanges;  // control channel changes to come
 std::vector<rigsim_call> rigsimCalls;
+uint64_t rigsimCallCount;        // calls started so far
 modulator_state rigsimNoise;     // the receiver without a carrier
 std::deque<double> rigsimNoiseFifo;
 std::mt19937_64 rigsimVoiceRng;  // the noise added to the calls' sound
@@ -139,6 +140,7 @@ void start_call(const mpt1327_reg *reg, uint64_t at, double seconds)
         break;
     }
     rigsim_call c;
+    c.number = ++rigsimCallCount;
     c.chan = chan;
     c.hz = to_hz(netplan_freq(&rigsimPlan, chan));
     c.code = static_cast<uint16_t>(rigsimPlanCode);
@@ -165,6 +167,10 @@ void control_event(const scenario_event *ev)
     if (!ev->sysBad)
         set_system(static_cast<uint16_t>((ev->sys >> 48) & 0x7FFF), at);
     rigsimCcMade += emit(&rigsimCc, ev, &rigsimCcFifo);
+    if (!rigsimCcSpans.empty() && rigsimCcSpans.back().second == at)
+        rigsimCcSpans.back().second = rigsimCcMade;
+    else
+        rigsimCcSpans.push_back({at, rigsimCcMade});
     if (ev->addrBad)
         return;
     mpt1327_reg reg;
@@ -204,15 +210,16 @@ int control_make(scenario_reader *r, uint64_t to, scenario_error *err)
     return 0;
 }
 
-// One sample of a call's speech-band sound, k samples after its key-up.
-double voice(uint64_t k)
+// One sample of call c's sound, k samples after its key-up.
+double voice(const rigsim_call *c, uint64_t k)
 {
     const modulator_params &m = rigsimP.mod;
     const double t = static_cast<double>(k) / rigsimFs;
-    double x = 0;
-    for (double f : VOICE_HZ)
-        x += std::cos(TWO_PI * f * t);
-    x *= m.level / 3.0 * (0.5 + 0.5 * std::sin(TWO_PI * VOICE_SYLLABLE_HZ * t));
+    double x;
+    if (rigsimP.callTones)
+        x = m.level * std::cos(TWO_PI * rigsim_tone_hz(c->number) * t);
+    else
+        x = rigsim_speech(m.level, t);
     if (rigsimVoiceSigma > 0)
         x += rigsimVoiceSigma * std::normal_distribution<double>()(rigsimVoiceRng);
     return std::clamp(x + m.dc, -m.clip, m.clip);
@@ -248,7 +255,7 @@ void call_make(rigsim_call *c, uint64_t to)
             const uint64_t stop = std::min({to, c->end, c->nextMaint});
             for (; c->made < stop; c->made++)
                 if (!rigsimP.countOnly)
-                    c->fifo.push_back(voice(c->made - c->start));
+                    c->fifo.push_back(voice(c, c->made - c->start));
         }
     }
 }
@@ -270,7 +277,76 @@ bool tuned(int64_t hz, int64_t carrier)
     return std::llabs(hz - carrier) <= RIGSIM_TUNE_HZ;
 }
 
+// Makes the control channel and every call up to the end of the next
+// block and applies the control channel's changes due by its start: 1
+// with the block's length in *len, 0 at the end of the run, or -1 with err
+// filled at a bad line.
+int advance(scenario_reader *r, size_t *len, scenario_error *err)
+{
+    if (control_make(r, rigsimNow + rigsimBlock, err) != 0)
+        return -1;
+    *len = rigsimBlock;
+    if (rigsimScenarioDone && rigsimCalls.empty()) {
+        const uint64_t end = std::max(rigsimScenarioEnd, rigsimCallsEnd) + samples(rigsimP.tail);
+        if (rigsimNow >= end)
+            return 0;
+        *len = static_cast<size_t>(std::min<uint64_t>(*len, end - rigsimNow));
+    }
+    while (!rigsimChanges.empty() && rigsimChanges.front().at <= rigsimNow) {
+        rigsimCcHz = rigsimChanges.front().hz;
+        rigsimChanges.pop_front();
+    }
+    const uint64_t to = rigsimNow + *len;
+    for (rigsim_call &c : rigsimCalls)
+        if (c.start < to)
+            call_make(&c, to);
+    return 1;
+}
+
+// Drops the samples of the block of len samples just heard and the calls
+// that ended in it, and moves time to its end.
+void finish(size_t len)
+{
+    const uint64_t to = rigsimNow + len;
+    const size_t played = std::min(len, rigsimCcFifo.size());  // none when only counting
+    rigsimCcFifo.erase(rigsimCcFifo.begin(), rigsimCcFifo.begin() + static_cast<long>(played));
+    while (!rigsimCcSpans.empty() && rigsimCcSpans.front().second <= to)
+        rigsimCcSpans.pop_front();
+    for (size_t i = 0; i < rigsimCalls.size();) {
+        rigsim_call *c = &rigsimCalls[i];
+        if (c->start >= to) {
+            i++;
+            continue;
+        }
+        const uint64_t first = c->made - c->fifo.size();  // sample of fifo[0]
+        const uint64_t drop = std::min<uint64_t>(c->fifo.size(), to > first ? to - first : 0);
+        c->fifo.erase(c->fifo.begin(), c->fifo.begin() + static_cast<long>(drop));
+        if (c->cleared && c->made <= to) {
+            rigsimCallsEnd = std::max(rigsimCallsEnd, c->made);
+            rigsimCalls.erase(rigsimCalls.begin() + static_cast<long>(i));
+        } else {
+            i++;
+        }
+    }
+    rigsimNow = to;
+}
+
 }  // namespace
+
+double rigsim_speech(double level, double t)
+{
+    static constexpr double VOICE_HZ[3] = {450.0, 1100.0, 2300.0};
+    static constexpr double VOICE_SYLLABLE_HZ = 3.0;
+    double x = 0;
+    for (double f : VOICE_HZ)
+        x += std::cos(TWO_PI * f * t);
+    return x * level / 3.0 * (0.5 + 0.5 * std::sin(TWO_PI * VOICE_SYLLABLE_HZ * t));
+}
+
+double rigsim_tone_hz(uint64_t number)
+{
+    return RIGSIM_TONE_HZ + RIGSIM_TONE_STEP_HZ * static_cast<double>((number - 1) % RIGSIM_TONES);
+}
 
 int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err)
 {
@@ -281,6 +357,7 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
     rigsimNow = rigsimCcMade = 0;
     transmit_init(&rigsimCc, &p->mod, p->preambleBits);
     rigsimCcFifo.clear();
+    rigsimCcSpans.clear();
     rigsimSilenceLeft = 0;
     rigsimScenarioDone = false;
     rigsimScenarioEnd = rigsimCallsEnd = 0;
@@ -289,6 +366,7 @@ int rigsim_start(const rigsim_params *p, scenario_reader *r, scenario_error *err
     rigsimCcHz = to_hz(rigsimPlan.control);
     rigsimChanges.clear();
     rigsimCalls.clear();
+    rigsimCallCount = 0;
     modulator_params np = p->mod;
     np.fm = true;  // the discriminator's noise, with or without --fm
     np.fmMistuneHz = 0;
@@ -315,19 +393,10 @@ int64_t rigsim_control_hz()
 int rigsim_block(scenario_reader *r, int64_t hz, std::vector<double> *out, size_t *n,
                  scenario_error *err)
 {
-    if (control_make(r, rigsimNow + rigsimBlock, err) != 0)
-        return -1;
-    size_t len = rigsimBlock;
-    if (rigsimScenarioDone && rigsimCalls.empty()) {
-        const uint64_t end = std::max(rigsimScenarioEnd, rigsimCallsEnd) + samples(rigsimP.tail);
-        if (rigsimNow >= end)
-            return 0;
-        len = static_cast<size_t>(std::min<uint64_t>(len, end - rigsimNow));
-    }
-    while (!rigsimChanges.empty() && rigsimChanges.front().at <= rigsimNow) {
-        rigsimCcHz = rigsimChanges.front().hz;
-        rigsimChanges.pop_front();
-    }
+    size_t len;
+    const int got = advance(r, &len, err);
+    if (got != 1)
+        return got;
     const uint64_t to = rigsimNow + len;
     if (!rigsimP.countOnly) {
         out->clear();
@@ -337,33 +406,56 @@ int rigsim_block(scenario_reader *r, int64_t hz, std::vector<double> *out, size_
             noise(len);
             out->assign(rigsimBuf.begin(), rigsimBuf.end());
         }
-    }
-    const size_t played = std::min(len, rigsimCcFifo.size());  // none when only counting
-    rigsimCcFifo.erase(rigsimCcFifo.begin(), rigsimCcFifo.begin() + static_cast<long>(played));
-    bool heard = tuned(hz, rigsimCcHz);
-    for (size_t i = 0; i < rigsimCalls.size();) {
-        rigsim_call *c = &rigsimCalls[i];
-        if (c->start >= to) {
-            i++;
-            continue;
-        }
-        call_make(c, to);
-        const uint64_t first = c->made - c->fifo.size();  // sample of fifo[0]
-        if (!rigsimP.countOnly && !heard && tuned(hz, c->hz)) {
+        bool heard = tuned(hz, rigsimCcHz);
+        for (const rigsim_call &c : rigsimCalls) {
+            if (heard || c.start >= to || !tuned(hz, c.hz))
+                continue;
             heard = true;
-            for (uint64_t k = std::max(first, rigsimNow); k < std::min(to, c->made); k++)
-                (*out)[k - rigsimNow] = c->fifo[k - first];
-        }
-        const uint64_t drop = std::min<uint64_t>(c->fifo.size(), to > first ? to - first : 0);
-        c->fifo.erase(c->fifo.begin(), c->fifo.begin() + static_cast<long>(drop));
-        if (c->cleared && c->made <= to) {
-            rigsimCallsEnd = std::max(rigsimCallsEnd, c->made);
-            rigsimCalls.erase(rigsimCalls.begin() + static_cast<long>(i));
-        } else {
-            i++;
+            const uint64_t first = c.made - c.fifo.size();  // sample of fifo[0]
+            for (uint64_t k = std::max(first, rigsimNow); k < std::min(to, c.made); k++)
+                (*out)[k - rigsimNow] = c.fifo[k - first];
         }
     }
-    rigsimNow = to;
+    finish(len);
+    *n = len;
+    return 1;
+}
+
+int rigsim_band_block(scenario_reader *r, std::vector<rigsim_carrier> *out, size_t *count,
+                      size_t *n, scenario_error *err)
+{
+    size_t len;
+    const int got = advance(r, &len, err);
+    if (got != 1)
+        return got;
+    const uint64_t to = rigsimNow + len;
+    if (out->size() < rigsimCalls.size() + 1)
+        out->resize(rigsimCalls.size() + 1);
+    rigsim_carrier *cc = &(*out)[0];
+    cc->id = 0;
+    cc->hz = rigsimCcHz;
+    cc->audio.assign(rigsimCcFifo.begin(), rigsimCcFifo.begin() + static_cast<long>(len));
+    cc->on.assign(len, 0);
+    for (const auto &[from, until] : rigsimCcSpans)
+        for (uint64_t k = std::max(from, rigsimNow); k < std::min(until, to); k++)
+            cc->on[k - rigsimNow] = 1;
+    size_t used = 1;
+    for (const rigsim_call &c : rigsimCalls) {
+        if (c.start >= to)
+            continue;
+        rigsim_carrier *t = &(*out)[used++];
+        t->id = c.number;
+        t->hz = c.hz;
+        t->audio.assign(len, 0.0);
+        t->on.assign(len, 0);
+        const uint64_t first = c.made - c.fifo.size();
+        for (uint64_t k = std::max(first, rigsimNow); k < std::min(to, c.made); k++) {
+            t->audio[k - rigsimNow] = c.fifo[k - first];
+            t->on[k - rigsimNow] = 1;
+        }
+    }
+    finish(len);
+    *count = used;
     *n = len;
     return 1;
 }
@@ -371,6 +463,7 @@ int rigsim_block(scenario_reader *r, int64_t hz, std::vector<double> *out, size_
 void rigsim_stop()
 {
     rigsimCcFifo = {};
+    rigsimCcSpans = {};
     rigsimCalls = {};
     rigsimChanges = {};
     rigsimNoiseFifo = {};

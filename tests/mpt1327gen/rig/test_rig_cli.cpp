@@ -31,8 +31,8 @@ TEST(RigCommandLine, RefusedCombinationsAndValues)
          "mpt1327gen: bad value '65536' for --rig: a port, 1 to 65535, or 0 for a free one\n"},
         {{"--rig=-1", "demo"}, 2, "mpt1327gen: bad value '-1' for --rig"},
         {{"--rig-gqrx", "demo"}, 2,
-         std::string("mpt1327gen: --rig-gqrx and --profile need --rig\n") + USAGE},
-        {{"--profile", "p.ini", "demo"}, 2, "mpt1327gen: --rig-gqrx and --profile need --rig\n"},
+         std::string("mpt1327gen: --rig-gqrx needs --rig\n") + USAGE},
+        {{"--profile", "p.ini", "demo"}, 2, "mpt1327gen: --profile needs --rig, --iq or --rtl-tcp\n"},
         {{"--rig", "0", "--list", "demo"}, 2,
          "mpt1327gen: --list sends no audio: it cannot go with --rig\n"},
         {{"--rig", "0", "-"}, 1, "mpt1327gen: standard input: line 2: for needs the call's "

@@ -65,7 +65,7 @@ std::string listen(const std::string &scenario, const std::function<int64_t(doub
     scenario_reader r;
     scenario_open(&r, f);
     scenario_error err;
-    const rigsim_params p = {mod, 64, 0.2, profile, false};
+    const rigsim_params p = {mod, 64, 0.2, profile, false, false};
     EXPECT_EQ(rigsim_start(&p, &r, &err), 0) << err.text;
     heard.clear();
     mpt1327_state = {};
