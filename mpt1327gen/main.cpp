@@ -18,6 +18,7 @@
 #include "band_tcp.h"
 #include "cmdline.h"
 #include "gen_options.h"
+#include "listen.h"
 #include "modulator.h"
 #include "netplan.h"
 #include "rigserve.h"
@@ -392,7 +393,7 @@ int serve_band(const gen_options *o, FILE *in)
     if (check_then_rewind(o, in, &r, &err) != 0)
         return 1;
     int port;
-    const int lfd = band_tcp_listen(o->rtlTcpPort, &port);
+    const int lfd = gen_listen(o->rtlTcpPort, 0, &port);
     if (lfd < 0)
         return 1;
     std::fprintf(stderr, "mpt1327gen: rtl_tcp server on 127.0.0.1:%d\n", port);

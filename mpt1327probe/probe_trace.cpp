@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fft.h"
 #include "probe_verdict.h"
 
 namespace {
@@ -26,29 +27,6 @@ constexpr float EYE_PRESENT = 0.5;  // tones present from this strength on
 double hann[FFT];  // the spectra's window
 bool hannBuilt = false;
 
-void trace_fft(std::complex<double> *a)
-{
-    for (int i = 1, j = 0; i < FFT; i++) {
-        int bit = FFT >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (int len = 2; len <= FFT; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * PI / len);
-        for (int i = 0; i < FFT; i += len) {
-            std::complex<double> w = 1;
-            for (int k = 0; k < len / 2; k++, w *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
 // Adds the Hann-windowed power spectrum of the FFT samples x, less their
 // mean, to t's sum of spectra.
 void trace_spectrum(probe_trace *t, const uint8_t *x, double mean)
@@ -56,7 +34,7 @@ void trace_spectrum(probe_trace *t, const uint8_t *x, double mean)
     std::complex<double> a[FFT];
     for (int i = 0; i < FFT; i++)
         a[i] = (x[i] - 128 - mean) / 128.0 * hann[i];
-    trace_fft(a);
+    fft_radix2(a, FFT);
     for (int k = 0; k <= FFT / 2; k++)
         t->spectrum[k] += std::norm(a[k]);
     t->spectra++;

@@ -90,11 +90,6 @@ int band_next(scenario_reader *r, const uint8_t **bytes, size_t *n, scenario_err
     return 1;
 }
 
-int64_t band_center()
-{
-    return bandState.p.center;
-}
-
 void band_retune(int64_t center, int rate, double ppm)
 {
     band_tune(&bandState, center, rate, ppm);

@@ -32,9 +32,6 @@ int band_start(const band_run_params *p, scenario_reader *r, scenario_error *err
 // a bad line (err filled).
 int band_next(scenario_reader *r, const uint8_t **bytes, size_t *n, scenario_error *err);
 
-// The receiver's centre now, hertz.
-int64_t band_center();
-
 // Retunes the receiver from the next block on (band_tune).
 void band_retune(int64_t center, int rate, double ppm);
 

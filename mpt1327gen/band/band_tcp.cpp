@@ -79,31 +79,6 @@ int take_commands(int fd, uint8_t pending[COMMAND_BYTES], size_t *have, tuning *
 
 }  // namespace
 
-int band_tcp_listen(int port, int *bound)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        std::fprintf(stderr, "mpt1327gen: cannot make a socket: %s\n", std::strerror(errno));
-        return -1;
-    }
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        std::fprintf(stderr, "mpt1327gen: cannot listen on 127.0.0.1:%d: %s\n", port,
-                     std::strerror(errno));
-        close(fd);
-        return -1;
-    }
-    *bound = ntohs(a.sin_port);
-    return fd;
-}
-
 int band_tcp_serve(int lfd, const band_run_params *p, scenario_reader *r, scenario_error *err)
 {
     if (band_start(p, r, err) != 0)

@@ -19,12 +19,8 @@
 constexpr uint32_t BAND_TCP_TUNER = 5;
 constexpr uint32_t BAND_TCP_GAINS = 29;
 
-// Listens on 127.0.0.1:port (1 to 65535, or 0 for a free port). Returns
-// the listening socket with the port in *bound, or -1 after a message on
-// standard error.
-int band_tcp_listen(int port, int *bound);
-
-// Serves the band of p from r to the clients of the listening socket lfd until the run
+// Serves the band of p from r to the clients of the listening socket lfd
+// (gen_listen, blocking) until the run
 // ends. Returns 0, 1 at a bad line (err filled), or -1 when the socket
 // fails (after a message).
 int band_tcp_serve(int lfd, const band_run_params *p, scenario_reader *r, scenario_error *err);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "listen.h"
 #include "rigproto.h"
 
 namespace {
@@ -137,22 +138,15 @@ void run()
 
 int rigserve_start(int port, bool gqrx, int64_t hz)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int on = 1;
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
+    int bound = 0;
+    const int fd = gen_listen(port, SOCK_CLOEXEC | SOCK_NONBLOCK, &bound);
+    if (fd < 0)
+        return -1;
     int wake[2] = {-1, -1};
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 8) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0 ||
-        pipe2(wake, O_CLOEXEC) != 0) {
+    if (pipe2(wake, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "mpt1327gen: cannot listen on 127.0.0.1:%d: %s\n", port,
                      std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
+        close(fd);
         return -1;
     }
     rigserve_gqrx = gqrx;
@@ -161,7 +155,7 @@ int rigserve_start(int port, bool gqrx, int64_t hz)
     rigserve_wake[0] = wake[0];
     rigserve_wake[1] = wake[1];
     rigserve_thread = std::thread(run);
-    return ntohs(a.sin_port);
+    return bound;
 }
 
 int64_t rigserve_freq()

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "child.h"
+#include "loopback.h"
 #include "rig_server.h"
 #include "text.h"
 
@@ -109,12 +110,8 @@ std::string ask(int port, const std::string &cmd)
     std::string got;
     while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
         got.clear();
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port));
-        if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        const int fd = loopback_connect(port);
+        if (fd >= 0) {
             send(fd, cmd.data(), cmd.size(), MSG_NOSIGNAL);
             char buf[256];
             while (got.find('\n') == std::string::npos) {
@@ -123,8 +120,8 @@ std::string ask(int port, const std::string &cmd)
                     break;
                 got.append(buf, size_t(n));
             }
+            close(fd);
         }
-        close(fd);
         if (got.find('\n') == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

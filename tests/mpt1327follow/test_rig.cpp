@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "follow_rig.h"
+#include "loopback.h"
 #include "rig_server.h"
 
 namespace {
@@ -242,12 +243,8 @@ TEST(Rig, GqrxTakenOverByAnotherClient)
     std::vector<rig_event> ev;
     follow_rig_want(169812500);
     ASSERT_TRUE(poll_until([] { return follow_rig_tuned() == 169812500; }, 10000, &ev));
-    const int other = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(s.port));
-    ASSERT_EQ(connect(other, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const int other = loopback_connect(s.port);
+    ASSERT_GE(other, 0);
     ASSERT_TRUE(poll_until([&] { return rig_server_connections(&s) == 2; }, 10000, &ev));
     close(other);
     follow_rig_want(170012500);

@@ -26,6 +26,9 @@
 #include "band_tcp.h"
 #include "codeword.h"
 #include "corr.h"
+#include "fft.h"
+#include "listen.h"
+#include "loopback.h"
 #include "mpt1327_fields.h"
 #include "scenario.h"
 #include "scenario_text.h"
@@ -215,25 +218,7 @@ std::vector<double> spectrum(const iq_t &iq)
         for (size_t k = 0; k < N; k++)
             x[k] = iq[at + k] * (0.5 - 0.5 * std::cos(2 * PI * k / N)) *
                    (k % 2 ? -1.0 : 1.0);  // bin 0 at -RATE/2
-        for (size_t i = 1, j = 0; i < N; i++) {  // radix-2 FFT
-            size_t bit = N >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap(x[i], x[j]);
-        }
-        for (size_t len = 2; len <= N; len <<= 1) {
-            const std::complex<double> wl = std::polar(1.0, -2 * PI / static_cast<double>(len));
-            for (size_t i = 0; i < N; i += len) {
-                std::complex<double> w = 1;
-                for (size_t k = 0; k < len / 2; k++, w *= wl) {
-                    const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
-                    x[i + k] = u + v;
-                    x[i + k + len / 2] = u - v;
-                }
-            }
-        }
+        fft_radix2(x.data(), static_cast<int>(N));
         for (size_t k = 0; k < N; k++)
             p[k] += std::norm(x[k]);
     }
@@ -407,17 +392,13 @@ TEST(Band, RtlTcpServerRetunes)
     c.speechHz = 0;  // none
     const band_run_params p = params_of(c);
     int port;
-    const int lfd = band_tcp_listen(0, &port);
+    const int lfd = gen_listen(0, 0, &port);
     ASSERT_GE(lfd, 0);
     int served = -2;
     scenario_error err;
     std::thread server([&] { served = band_tcp_serve(lfd, &p, &r, &err); });
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const int fd = loopback_connect(port);
+    ASSERT_GE(fd, 0);
     char header[12];
     ASSERT_EQ(recv(fd, header, sizeof header, MSG_WAITALL), 12);
     EXPECT_EQ(std::string(header, 12), std::string("RTL0\0\0\0\x05\0\0\0\x1d", 12));

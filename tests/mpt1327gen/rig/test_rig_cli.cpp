@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child.h"
+#include "loopback.h"
 #include "text.h"
 
 namespace {
@@ -84,19 +85,16 @@ child start_rig(const temp_dir &dir, const std::string &scenario,
 // Sends one command line and returns the reply's first line.
 std::string rig_command(int port, const std::string &line)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = loopback_connect(port);
     std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+    if (fd >= 0 &&
         send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
         char c;
         while (recv(fd, &c, 1, 0) == 1 && c != '\n')
             reply += c;
     }
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     return reply;
 }
 

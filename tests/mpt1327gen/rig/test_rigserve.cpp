@@ -14,6 +14,7 @@
 #include <string>
 
 #include "child.h"
+#include "loopback.h"
 #include "rigserve.h"
 
 namespace {
@@ -27,12 +28,8 @@ struct server {
 
 int connect_to(int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const int fd = loopback_connect(port);
+    EXPECT_GE(fd, 0);
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
